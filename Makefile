@@ -1,0 +1,40 @@
+# Front door: every target installs what is missing, then builds with CMake presets.
+.PHONY: all setup build debug run test test-release test-asan bench windows clean
+
+NPROC := $(shell nproc 2>/dev/null || echo 2)
+
+all: build
+
+setup:
+	@tools/setup.sh
+
+build: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(NPROC)
+
+debug: setup
+	@cmake --preset debug >/dev/null
+	@cmake --build --preset debug -j $(NPROC)
+
+run: build
+	@if [ ! -x build/brindlewick ]; then \
+		echo "The game is not built yet: build/brindlewick does not exist." >&2; exit 1; fi
+	@cd assets && ../build/brindlewick
+
+# Every test twice: the release build, then under AddressSanitizer + UBSan.
+test: test-release test-asan
+
+test-release: build
+	@ctest --preset release
+
+test-asan: setup
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(NPROC)
+	@ctest --preset asan
+
+bench: build
+	@cmake --build --preset release --target benchmarks -j $(NPROC)
+	@bench/run.sh build
+
+clean:
+	rm -rf build build-debug build-asan build-windows
