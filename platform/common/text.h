@@ -1,0 +1,43 @@
+// Layer-internal text services shared by the D3DX font and the Win32 message
+// box: the ANSI code page, font matching and glyph rasterisation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The layer's ANSI code page is 949. Decodes narrow text to UTF-32; bytes that
+// do not decode become U+FFFD. nLength < 0 means zero-terminated.
+std::u32string TxtDecodeAnsi(const char* pszText, int nLength = -1);
+
+// One rasterised glyph: an 8-bit coverage bitmap placed relative to the pen
+// position on the baseline (x grows right, y grows down).
+struct TxtGlyph {
+    int nLeft = 0;     // bitmap's left edge from the pen
+    int nTop = 0;      // bitmap's top edge from the baseline (negative: above it)
+    int nWidth = 0;
+    int nHeight = 0;
+    int nPitch = 0;    // bytes per bitmap row
+    int nAdvance = 0;  // pen advance in whole pixels
+    const std::uint8_t* pCoverage = nullptr;  // nHeight rows of nPitch bytes; null when empty
+};
+
+// A font face at one pixel size, with its glyph cache: each code point is
+// rasterised once, on first use, and kept for the face's life.
+class TxtFace {
+public:
+    // Matches the face through fontconfig as the platform's font mapper would:
+    // nCellHeight > 0 is the character cell (ascent + descent) in pixels,
+    // nCellHeight < 0 the em height; nWeight 700 and above asks for bold
+    // (synthetic emboldening only when no bold face exists). Falls back as
+    // fontconfig does when no font carries the name. pszLang, when given (e.g.
+    // "ko"), asks for a face that covers that language. Null on failure.
+    static std::unique_ptr<TxtFace> Create(const std::u32string& sFamily, int nCellHeight, int nWeight,
+                                           bool bItalic, const char* pszLang = nullptr);
+    virtual ~TxtFace() = default;
+
+    virtual int Ascent() const = 0;   // pixels above the baseline in the cell
+    virtual int Descent() const = 0;  // pixels below it
+    virtual const TxtGlyph& Glyph(char32_t ch) = 0;
+    virtual std::string FilePath() const = 0;  // the font file that was matched
+};
