@@ -1,0 +1,168 @@
+// Small image files made at test time: a scratch folder, ImageMagick, and a
+// PNG writer with correct (or deliberately wrong) chunk CRCs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fixture that tests cannot run without: skipped on a developer's machine,
+// a failure under CI, where a silent skip would hide a broken set-up.
+#define REQUIRE_FIXTURE(bPresent, what)                                                   \
+    do {                                                                                  \
+        if (!(bPresent)) {                                                                \
+            const char* pszCi = std::getenv("CI");                                        \
+            if (pszCi && std::strcmp(pszCi, "true") == 0)                                 \
+                FAIL() << (what) << " is missing, and CI=true";                           \
+            GTEST_SKIP() << (what) << " is missing";                                      \
+        }                                                                                 \
+    } while (0)
+
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string strTemplate = (std::filesystem::temp_directory_path() / "bw-image-XXXXXX").string();
+        if (mkdtemp(strTemplate.data()))
+            m_path = strTemplate;
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    bool Ok() const { return !m_path.empty(); }
+    std::string Path(const std::string& strName) const { return (m_path / strName).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline bool WriteBytes(const std::string& strPath, const Bytes& data)
+{
+    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+inline Bytes ReadBytes(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool HaveConvert()
+{
+    return std::filesystem::exists(BW_CONVERT_PATH);
+}
+
+// Runs ImageMagick's convert; the arguments are ours and contain no quotes.
+inline bool Convert(const std::string& strArgs)
+{
+    const std::string strCmd = std::string("'") + BW_CONVERT_PATH + "' " + strArgs + " 2>/dev/null";
+    return std::system(strCmd.c_str()) == 0;
+}
+
+inline void PutBE32(Bytes* pOut, std::uint32_t n)
+{
+    for (int nShift = 24; nShift >= 0; nShift -= 8)
+        pOut->push_back(static_cast<std::uint8_t>(n >> nShift));
+}
+
+inline Bytes PngChunk(const char* pszType, const Bytes& payload)
+{
+    Bytes chunk;
+    PutBE32(&chunk, static_cast<std::uint32_t>(payload.size()));
+    chunk.insert(chunk.end(), pszType, pszType + 4);
+    chunk.insert(chunk.end(), payload.begin(), payload.end());
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    PutBE32(&chunk, static_cast<std::uint32_t>(crc));
+    return chunk;
+}
+
+// An 8-bit RGBA PNG of the given texels (0xAARRGGBB), with a text chunk after
+// the pixels; nClaimW/nClaimH, when non-zero, replace the size in IHDR.
+inline Bytes MakeRgbaPng(std::uint32_t nWidth, std::uint32_t nHeight, const std::vector<std::uint32_t>& aTexels,
+                         std::uint32_t nClaimW = 0, std::uint32_t nClaimH = 0)
+{
+    Bytes raw;
+    for (std::uint32_t y = 0; y < nHeight; ++y) {
+        raw.push_back(0);  // filter: none
+        for (std::uint32_t x = 0; x < nWidth; ++x) {
+            const std::uint32_t dw = aTexels[y * nWidth + x];
+            raw.insert(raw.end(), {static_cast<std::uint8_t>(dw >> 16), static_cast<std::uint8_t>(dw >> 8),
+                                   static_cast<std::uint8_t>(dw), static_cast<std::uint8_t>(dw >> 24)});
+        }
+    }
+    uLongf nPacked = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(nPacked);
+    compress2(packed.data(), &nPacked, raw.data(), static_cast<uLong>(raw.size()), 9);
+    packed.resize(nPacked);
+
+    Bytes ihdr;
+    PutBE32(&ihdr, nClaimW ? nClaimW : nWidth);
+    PutBE32(&ihdr, nClaimH ? nClaimH : nHeight);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // depth 8, RGBA, deflate, adaptive, not interlaced
+
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& chunk : {PngChunk("IHDR", ihdr), PngChunk("IDAT", packed),
+                               PngChunk("tEXt", Bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}),
+                               PngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    return png;
+}
+
+// Offset of a chunk's payload in a PNG, or 0 when absent.
+inline std::size_t FindPngChunk(const Bytes& png, const char* pszType)
+{
+    for (std::size_t i = 8; i + 8 <= png.size();) {
+        const std::uint32_t n = (std::uint32_t{png[i]} << 24) | (std::uint32_t{png[i + 1]} << 16) |
+                                (std::uint32_t{png[i + 2]} << 8) | png[i + 3];
+        if (std::memcmp(&png[i + 4], pszType, 4) == 0)
+            return i + 8;
+        i += 12 + std::size_t{n};
+    }
+    return 0;
+}
+
+// Offset of the first byte of entropy-coded data (after the SOS segment).
+inline std::size_t FindJpegScan(const Bytes& jpeg)
+{
+    for (std::size_t i = 2; i + 4 <= jpeg.size();) {
+        if (jpeg[i] != 0xFF)
+            return 0;
+        const std::size_t nLen = (std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+        if (jpeg[i + 1] == 0xDA)
+            return i + 2 + nLen;
+        i += 2 + nLen;
+    }
+    return 0;
+}
+
+// Offset of the SOF segment's height field.
+inline std::size_t FindJpegFrameSize(const Bytes& jpeg)
+{
+    for (std::size_t i = 2; i + 4 <= jpeg.size();) {
+        if (jpeg[i] != 0xFF)
+            return 0;
+        const std::uint8_t nMarker = jpeg[i + 1];
+        if (nMarker == 0xC0 || nMarker == 0xC1 || nMarker == 0xC2)
+            return i + 5;
+        i += 2 + ((std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3]);
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+// The PNG conformance suite: every valid file decodes to its reference texels,
+// every deliberately broken one is refused.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dx_image.h"
+#include "image_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SUITE_DIR = BW_PNGSUITE_DIR;
+
+// The reference files are one flat JSON array of integers.
+std::optional<std::vector<int>> ReadFlatJsonArray(const fs::path& path)
+{
+    const Bytes text = ReadBytes(path.string());
+    std::vector<int> aValues;
+    bool bOpen = false, bInNumber = false;
+    int nValue = 0;
+    for (const std::uint8_t ch : text) {
+        if (ch >= '0' && ch <= '9') {
+            if (!bOpen)
+                return std::nullopt;
+            nValue = (bInNumber ? nValue * 10 : 0) + (ch - '0');
+            bInNumber = true;
+            continue;
+        }
+        if (bInNumber)
+            aValues.push_back(nValue);
+        bInNumber = false;
+        if (ch == '[')
+            bOpen = true;
+        else if (ch == ']')
+            return aValues;
+        else if (ch != ',' && ch != ' ' && ch != '\n' && ch != '\r' && ch != '\t')
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<fs::path> SuiteFiles(bool bBroken)
+{
+    std::vector<fs::path> aFiles;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(SUITE_DIR / "png", ec))
+        if (entry.path().extension() == ".png" && (entry.path().filename().string()[0] == 'x') == bBroken)
+            aFiles.push_back(entry.path());
+    std::sort(aFiles.begin(), aFiles.end());
+    return aFiles;
+}
+
+TEST(PngSuite, ValidFilesMatchTheirReferenceTexels)
+{
+    REQUIRE_FIXTURE(fs::is_directory(SUITE_DIR / "png"), "the PNG suite at " + SUITE_DIR.string());
+    const std::vector<fs::path> aFiles = SuiteFiles(false);
+    ASSERT_GT(aFiles.size(), 100u);
+
+    for (const fs::path& file : aFiles) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string strStem = file.stem().string();
+        // 16-bit files: the 8-bit reduction where one is given, else the
+        // 16-bit values reduced here; either may round the other way.
+        const bool b16 = strStem.ends_with("16");
+        fs::path ref = SUITE_DIR / "json" / (strStem + "_to8.json");
+        const bool bReduce = b16 && !fs::exists(ref);
+        if (!b16 || bReduce)
+            ref = SUITE_DIR / "json" / (strStem + ".json");
+        const int nTolerance = b16 ? 1 : 0;
+        std::optional<std::vector<int>> aRef = ReadFlatJsonArray(ref);
+        ASSERT_TRUE(aRef.has_value()) << "unreadable reference " << ref;
+        if (bReduce)
+            for (int& n : *aRef)
+                n = (n * 255 + 32767) / 65535;
+
+        DXImage image;
+        ASSERT_TRUE(DXDecodeImageFile(file.c_str(), &image));
+        EXPECT_EQ(image.eFormat, DXImageFileFormat::Png);
+        ASSERT_EQ(image.aPixels.size(), std::size_t{image.nWidth} * image.nHeight);
+        ASSERT_EQ(aRef->size(), image.aPixels.size() * 4) << image.nWidth << " x " << image.nHeight;
+
+        // Report the first mismatching texel only; one bad file must not flood the log.
+        for (std::size_t i = 0; i < image.aPixels.size(); ++i) {
+            const std::uint32_t dw = image.aPixels[i];
+            const int anGot[4] = {int(dw >> 16 & 0xFF), int(dw >> 8 & 0xFF), int(dw & 0xFF), int(dw >> 24)};
+            bool bSame = true;
+            for (int c = 0; c < 4; ++c)
+                bSame = bSame && std::abs(anGot[c] - (*aRef)[i * 4 + c]) <= nTolerance;
+            if (!bSame) {
+                ADD_FAILURE() << "texel " << i % image.nWidth << "," << i / image.nWidth << ": got RGBA " << anGot[0]
+                              << " " << anGot[1] << " " << anGot[2] << " " << anGot[3] << ", want "
+                              << (*aRef)[i * 4] << " " << (*aRef)[i * 4 + 1] << " " << (*aRef)[i * 4 + 2] << " "
+                              << (*aRef)[i * 4 + 3];
+                break;
+            }
+        }
+    }
+}
+
+TEST(PngSuite, BrokenFilesAreRefused)
+{
+    REQUIRE_FIXTURE(fs::is_directory(SUITE_DIR / "png"), "the PNG suite at " + SUITE_DIR.string());
+    const std::vector<fs::path> aFiles = SuiteFiles(true);
+    ASSERT_FALSE(aFiles.empty());
+    for (const fs::path& file : aFiles) {
+        DXImage image;
+        image.nWidth = 7;  // a refusal must also leave the result empty
+        image.aPixels.assign(3, 1);
+        EXPECT_FALSE(DXDecodeImageFile(file.c_str(), &image)) << file.filename();
+        EXPECT_EQ(image.nWidth, 0u);
+        EXPECT_TRUE(image.aPixels.empty());
+    }
+}
+
+}  // namespace
