@@ -24,13 +24,20 @@ run: build
 # Every test twice: the release build, then under AddressSanitizer + UBSan.
 test: test-release test-asan
 
-test-release: build
+# The Wine tests run build-windows/brindlewick.exe, so it is built first.
+test-release: build windows
 	@ctest --preset release
 
 test-asan: setup
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(NPROC)
 	@ctest --preset asan
+
+# The native Windows program, cross-built with mingw-w64, with its pictures beside it.
+windows: setup
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(NPROC)
+	@cp assets/background.jpg assets/lamp.png build-windows/
 
 bench: build
 	@cmake --build --preset release --target benchmarks -j $(NPROC)
