@@ -22,7 +22,6 @@ for i in $(seq 0 19); do
     done
 done
 
-hints=""
 texts=()
 for k in $(seq 0 15); do
     texts+=(-fill '#00FF00' -annotate "+$((40 * k))+400" "[$(( (k * 7) % 20 ))/$(( (k * 3) % 10 ))]")

@@ -1,0 +1,303 @@
+// The committed pictures, read with libpng and libjpeg as they stand on disk.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>  // before jpeglib.h, which uses FILE and size_t without including them
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace {
+
+const std::string kAssets = BW_ASSETS_DIR;
+
+constexpr int CELL = 23;
+constexpr uint32_t COLOR_KEY = 0xFFFF00FF;
+
+struct Picture {
+    int nWidth = 0, nHeight = 0;
+    bool bFileHasAlpha = false;
+    std::vector<uint8_t> rgba;  // 4 bytes per texel, rows top to bottom
+
+    uint32_t Argb(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * nWidth + x) * 4];
+        return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+               static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+};
+
+bool ReadPng(const std::string& path, Picture* pic)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    pic->nWidth = static_cast<int>(image.width);
+    pic->nHeight = static_cast<int>(image.height);
+    pic->bFileHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = PNG_FORMAT_RGBA;
+    pic->rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, pic->rgba.data(), 0, nullptr) != 0;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+// libjpeg's default handler exits the process; a broken file should fail one test.
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+struct JpegInfo {
+    bool bProgressive = true, bArithmetic = true;
+    int nComponents = 0, nPrecision = 0;
+};
+
+bool ReadJpeg(const std::string& path, Picture* pic, JpegInfo* info)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(file);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    info->bProgressive = cinfo.progressive_mode != 0;
+    info->bArithmetic = cinfo.arith_code != 0;
+    info->nComponents = cinfo.num_components;
+    info->nPrecision = cinfo.data_precision;
+    cinfo.out_color_space = JCS_EXT_RGBX;
+    jpeg_start_decompress(&cinfo);
+    pic->nWidth = static_cast<int>(cinfo.output_width);
+    pic->nHeight = static_cast<int>(cinfo.output_height);
+    pic->bFileHasAlpha = false;
+    pic->rgba.resize(static_cast<size_t>(pic->nWidth) * pic->nHeight * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &pic->rgba[static_cast<size_t>(cinfo.output_scanline) * pic->nWidth * 4];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    for (size_t i = 3; i < pic->rgba.size(); i += 4)
+        pic->rgba[i] = 255;
+    return true;
+}
+
+// The start-of-frame marker names the coding process; 0xC0 is baseline.
+int JpegFrameMarker(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t i = 2;  // past SOI
+    while (i + 4 <= bytes.size() && bytes[i] == 0xFF) {
+        const int marker = bytes[i + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker;
+        i += 2 + (static_cast<size_t>(bytes[i + 2]) << 8 | bytes[i + 3]);
+    }
+    return -1;
+}
+
+float Luma(uint32_t argb)
+{
+    return 0.2126f * static_cast<float>(argb >> 16 & 0xFF) + 0.7152f * static_cast<float>(argb >> 8 & 0xFF) +
+           0.0722f * static_cast<float>(argb & 0xFF);
+}
+
+class LampSheet : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ReadPng(kAssets + "/lamp.png", &m_sheet)) << "cannot read lamp.png"; }
+
+    // Texels that survive the colour key, weighted by alpha as blending sees them.
+    struct CellStats {
+        float fLuma = 0, fRed = 0, fBlue = 0;
+        int nLeft = CELL, nRight = -1, nTop = CELL, nBottom = -1;
+    };
+
+    CellStats Stats(int nCell) const
+    {
+        CellStats st;
+        float fWeight = 0;
+        for (int y = 0; y < CELL; y++) {
+            for (int x = 0; x < CELL; x++) {
+                const uint32_t argb = m_sheet.Argb(nCell * CELL + x, y);
+                if (argb == COLOR_KEY || (argb >> 24) == 0)
+                    continue;
+                const float a = static_cast<float>(argb >> 24) / 255.0f;
+                fWeight += a;
+                st.fLuma += a * Luma(argb);
+                st.fRed += a * static_cast<float>(argb >> 16 & 0xFF);
+                st.fBlue += a * static_cast<float>(argb & 0xFF);
+                st.nLeft = std::min(st.nLeft, x), st.nRight = std::max(st.nRight, x);
+                st.nTop = std::min(st.nTop, y), st.nBottom = std::max(st.nBottom, y);
+            }
+        }
+        if (fWeight > 0)
+            st.fLuma /= fWeight, st.fRed /= fWeight, st.fBlue /= fWeight;
+        return st;
+    }
+
+    Picture m_sheet;
+};
+
+}  // namespace
+
+TEST(Background, BaselineJpegOfTheBackBufferSize)
+{
+    Picture pic;
+    JpegInfo info;
+    ASSERT_TRUE(ReadJpeg(kAssets + "/background.jpg", &pic, &info));
+    EXPECT_EQ(pic.nWidth, 640);
+    EXPECT_EQ(pic.nHeight, 480);
+    EXPECT_EQ(info.nComponents, 3);
+    EXPECT_EQ(info.nPrecision, 8);
+    EXPECT_FALSE(info.bProgressive);
+    EXPECT_FALSE(info.bArithmetic);
+    EXPECT_EQ(JpegFrameMarker(kAssets + "/background.jpg"), 0xC0);
+}
+
+// The count line (y 380) and hints (y 400) are 10 px text in pure green and
+// magenta; behind them the picture must stay dark and nearly flat.
+TEST(Background, DarkAndPlainBehindTheTexts)
+{
+    Picture pic;
+    JpegInfo info;
+    ASSERT_TRUE(ReadJpeg(kAssets + "/background.jpg", &pic, &info));
+    ASSERT_EQ(pic.nWidth, 640);
+    ASSERT_EQ(pic.nHeight, 480);
+
+    float fMax = 0, fSum = 0, fSumSq = 0;
+    int n = 0;
+    for (int y = 375; y <= 415; y++) {
+        for (int x = 0; x < 640; x++) {
+            const float l = Luma(pic.Argb(x, y));
+            fMax = std::max(fMax, l);
+            fSum += l, fSumSq += l * l, n++;
+        }
+    }
+    const float fMean = fSum / static_cast<float>(n);
+    EXPECT_LT(fMax, 48.0f);
+    EXPECT_LT(std::sqrt(fSumSq / static_cast<float>(n) - fMean * fMean), 4.0f);
+
+    float fBrightest = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            fBrightest = std::max(fBrightest, Luma(pic.Argb(x, y)));
+    EXPECT_LT(fBrightest, 96.0f) << "nothing in the background may compete with a lit lamp";
+}
+
+TEST_F(LampSheet, TwoCellsWithAnAlphaChannel)
+{
+    EXPECT_EQ(m_sheet.nWidth, 2 * CELL);
+    EXPECT_EQ(m_sheet.nHeight, CELL);
+    EXPECT_TRUE(m_sheet.bFileHasAlpha);
+}
+
+// A texel off the key by one unit would be drawn as a magenta dot.
+TEST_F(LampSheet, CellBordersAreExactlyTheColourKey)
+{
+    ASSERT_EQ(m_sheet.nWidth, 2 * CELL);
+    ASSERT_EQ(m_sheet.nHeight, CELL);
+    for (int nCell = 0; nCell < 2; nCell++) {
+        for (int i = 0; i < CELL; i++) {
+            const int x0 = nCell * CELL;
+            EXPECT_EQ(m_sheet.Argb(x0 + i, 0), COLOR_KEY) << "cell " << nCell << " top, x " << i;
+            EXPECT_EQ(m_sheet.Argb(x0 + i, CELL - 1), COLOR_KEY) << "cell " << nCell << " bottom, x " << i;
+            EXPECT_EQ(m_sheet.Argb(x0, i), COLOR_KEY) << "cell " << nCell << " left, y " << i;
+            EXPECT_EQ(m_sheet.Argb(x0 + CELL - 1, i), COLOR_KEY) << "cell " << nCell << " right, y " << i;
+        }
+    }
+}
+
+// Soft edges must carry the lamp's colour; a blend towards the key would
+// survive keying (its alpha is not 255) and show as a pink fringe.
+TEST_F(LampSheet, TranslucentTexelsHaveNoMagentaTint)
+{
+    int nTranslucent = 0;
+    for (int y = 0; y < m_sheet.nHeight; y++) {
+        for (int x = 0; x < m_sheet.nWidth; x++) {
+            const uint32_t argb = m_sheet.Argb(x, y);
+            const uint32_t a = argb >> 24, r = argb >> 16 & 0xFF, g = argb >> 8 & 0xFF, b = argb & 0xFF;
+            if (a == 0 || a == 255)
+                continue;
+            nTranslucent++;
+            EXPECT_FALSE(r > 128 && b > 128 && g + 64 < std::min(r, b))
+                << "texel (" << x << ", " << y << ") = " << std::hex << argb;
+        }
+    }
+    EXPECT_GT(nTranslucent, 0) << "the lamps should have an antialiased edge";
+}
+
+// Lamps sit on a 24 px pitch with a 1 px gap; an off-centre bulb makes the
+// gaps uneven across the board.
+TEST_F(LampSheet, EachBulbIsCentredAndAbout21PixelsAcross)
+{
+    for (int nCell = 0; nCell < 2; nCell++) {
+        const CellStats st = Stats(nCell);
+        const int nWidth = st.nRight - st.nLeft + 1, nHeight = st.nBottom - st.nTop + 1;
+        EXPECT_GE(nWidth, 19) << "cell " << nCell;
+        EXPECT_LE(nWidth, 21) << "cell " << nCell;
+        EXPECT_GE(nHeight, 19) << "cell " << nCell;
+        EXPECT_LE(nHeight, 21) << "cell " << nCell;
+        EXPECT_EQ(st.nLeft, CELL - 1 - st.nRight) << "cell " << nCell;
+        EXPECT_EQ(st.nTop, CELL - 1 - st.nBottom) << "cell " << nCell;
+        // No keyed holes inside the bulb: its middle row is solid.
+        for (int x = st.nLeft + 1; x < st.nRight; x++)
+            EXPECT_EQ(m_sheet.Argb(nCell * CELL + x, CELL / 2) >> 24, 255u) << "cell " << nCell << " x " << x;
+    }
+}
+
+// Off and on must tell apart without colour vision, and by hue as well.
+TEST_F(LampSheet, OnCellIsBrighterAndWarmerThanOffCell)
+{
+    const CellStats off = Stats(0), on = Stats(1);
+    ASSERT_GT(off.fLuma, 0.0f);
+    EXPECT_GT(on.fLuma / off.fLuma, 2.0f) << "off " << off.fLuma << ", on " << on.fLuma;
+    EXPECT_GT(on.fRed, on.fBlue + 64.0f) << "a lit lamp is warm";
+    EXPECT_GE(off.fBlue, off.fRed) << "an unlit lamp is cool";
+}
+
+// The committed pictures are exactly what the generator writes today.
+TEST(Generator, CommittedPicturesAreUpToDate)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "bw_make_assets";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string cmd = std::string(BW_MAKE_ASSETS) + " '" + dir.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+    const auto slurp = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const char* name : {"background.jpg", "lamp.png"}) {
+        const std::vector<char> fresh = slurp(dir / name);
+        EXPECT_FALSE(fresh.empty()) << name;
+        EXPECT_TRUE(fresh == slurp(std::filesystem::path(kAssets) / name))
+            << name << " differs from the generator's output; rerun make_assets and commit";
+    }
+    std::filesystem::remove_all(dir);
+}
