@@ -1,14 +1,69 @@
 // Shared state of the Win32 layer's files. Not seen by the program.
 #pragma once
 
+#include <SDL.h>
+
 #include <string>
+#include <vector>
 
 #include "windows.h"
 
 // The image handle main() gives WinMain; any non-null value names the program.
 #define W32_INSTANCE ((HINSTANCE)(ULONG_PTR)0x00400000)
 
+// A handle value that is never a window of ours and never an SDL window.
+#define W32_DESKTOP ((HWND)(ULONG_PTR)0x00010010)
+
+struct W32Class {
+    WNDCLASSEXA wc;            // the registered copy; lpszClassName points at sName
+    std::string sName;
+    ATOM atom = 0;
+    int nWindows = 0;          // live windows of the class; unregistration waits for 0
+};
+
+struct W32Window {
+    HWND hWnd = NULL;
+    W32Class* pClass = nullptr;
+    WNDPROC lpfnWndProc = nullptr;
+    SDL_Window* pWindow = nullptr;
+    SDL_Renderer* pRenderer = nullptr;
+    DWORD dwStyle = 0;
+    unsigned nEpoch = 1;
+    bool bVisible = false;
+    bool bNeedsPaint = false;  // the client area is invalid; a WM_PAINT is due
+    bool bDestroying = false;  // between WM_DESTROY and the handle going away
+    bool bMinimized = false;
+    int nSentWidth = -1;       // the client size the last WM_SIZE reported
+    int nSentHeight = -1;
+};
+
 void W32SetLastError(DWORD dwError);
+
+// Starts SDL's video on first use; false when there is no video at all.
+bool W32EnsureVideo();
+
+// The live window behind a handle (also while it is being destroyed), or null.
+W32Window* W32Find(HWND hWnd);
+W32Window* W32FindBySdlId(Uint32 nWindowId);
+
+// The live windows' handles, in creation order (a copy: callers may destroy them).
+std::vector<HWND> W32ListWindows();
+
+// The client size in SDL window coordinates, the units of mouse positions.
+void W32ClientSize(const W32Window* pWnd, int* pnWidth, int* pnHeight);
+
+// Sends WM_SIZE when the client size or the minimised state has changed since
+// the last one, and marks the window for repainting.
+void W32NoteResize(W32Window* pWnd);
+
+// Turns one SDL event into messages: input is posted, window changes are sent.
+void W32TranslateEvent(const SDL_Event& ev);
+
+// Removes every queued message addressed to a window that is going away.
+void W32PurgeMessages(HWND hWnd);
+
+// Encodes UTF-32 as UTF-8 for SDL's titles and the console.
+std::string W32Utf8(const std::u32string& s);
 
 // argv[1..] as one command line, quoted the way the Windows start-up code splits it.
 std::string W32JoinCommandLine(int argc, char** argv);

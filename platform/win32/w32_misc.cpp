@@ -1,4 +1,4 @@
-// Error codes, stock objects, standard icons and cursors, and the command line.
+// Error codes, stock objects, standard icons and cursors, text and the command line.
 #include "w32_internal.h"
 
 static DWORD g_dwLastError = 0;
@@ -13,13 +13,107 @@ DWORD WINAPI GetLastError(void)
     return g_dwLastError;
 }
 
+void WINAPI SetLastError(DWORD dwErrCode)
+{
+    g_dwLastError = dwErrCode;
+}
+
+// Stock objects and the system's icons and cursors are pseudo handles: nothing
+// draws them, but they must be distinct and non-null.
+#define W32_STOCK_BASE ((ULONG_PTR)0x00030000)
+#define W32_ICON_BASE ((ULONG_PTR)0x00040000)
+#define W32_CURSOR_BASE ((ULONG_PTR)0x00050000)
+
+HGDIOBJ WINAPI GetStockObject(int i)
+{
+    if (i < WHITE_BRUSH || i > NULL_BRUSH)
+        return NULL;
+    return reinterpret_cast<HGDIOBJ>(W32_STOCK_BASE + static_cast<ULONG_PTR>(i));
+}
+
+// The system's resources live in a fixed numeric range; a program's own
+// (hInstance non-null) would come from its resource section, which we lack.
+static ULONG_PTR W32SystemResource(HINSTANCE hInstance, LPCSTR lpName, ULONG_PTR nFirst, ULONG_PTR nLast)
+{
+    const ULONG_PTR nId = reinterpret_cast<ULONG_PTR>(lpName);
+    if (hInstance != NULL || !IS_INTRESOURCE(lpName) || nId < nFirst || nId > nLast) {
+        W32SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    return nId;
+}
+
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
+{
+    const ULONG_PTR nId = W32SystemResource(hInstance, lpIconName, 32512, 32518);
+    return nId ? reinterpret_cast<HICON>(W32_ICON_BASE + nId) : NULL;
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
+{
+    const ULONG_PTR nId = W32SystemResource(hInstance, lpCursorName, 32512, 32651);
+    return nId ? reinterpret_cast<HCURSOR>(W32_CURSOR_BASE + nId) : NULL;
+}
+
+std::string W32Utf8(const std::u32string& s)
+{
+    std::string sOut;
+    sOut.reserve(s.size());
+    for (char32_t ch : s) {
+        if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+            ch = 0xFFFD;
+        if (ch < 0x80) {
+            sOut += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            sOut += static_cast<char>(0xC0 | (ch >> 6));
+            sOut += static_cast<char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            sOut += static_cast<char>(0xE0 | (ch >> 12));
+            sOut += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            sOut += static_cast<char>(0xF0 | (ch >> 18));
+            sOut += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+            sOut += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    return sOut;
+}
+
+// Quotes an argument so that the Windows start-up rules split it back out:
+// backslashes are literal unless they precede a quote.
+static void W32AppendArgument(std::string* psLine, const std::string& sArg)
+{
+    if (!sArg.empty() && sArg.find_first_of(" \t\"") == std::string::npos) {
+        *psLine += sArg;
+        return;
+    }
+    *psLine += '"';
+    size_t nBackslashes = 0;
+    for (char c : sArg) {
+        if (c == '\\') {
+            nBackslashes++;
+            continue;
+        }
+        if (c == '"')
+            psLine->append(nBackslashes * 2 + 1, '\\');
+        else
+            psLine->append(nBackslashes, '\\');
+        nBackslashes = 0;
+        *psLine += c;
+    }
+    psLine->append(nBackslashes * 2, '\\');
+    *psLine += '"';
+}
+
 std::string W32JoinCommandLine(int argc, char** argv)
 {
     std::string sLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
             sLine += ' ';
-        sLine += argv[i];
+        W32AppendArgument(&sLine, argv[i]);
     }
     return sLine;
 }

@@ -1,20 +1,532 @@
+// Window classes and windows: each window of ours is one SDL window.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "text.h"
 #include "w32_internal.h"
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA*) { return 0; }
-BOOL WINAPI UnregisterClassA(LPCSTR, HINSTANCE) { return FALSE; }
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID) { return NULL; }
-HWND WINAPI GetDesktopWindow(void) { return (HWND)(ULONG_PTR)0x10010; }
-BOOL WINAPI ShowWindow(HWND, int) { return FALSE; }
-BOOL WINAPI UpdateWindow(HWND) { return FALSE; }
-BOOL WINAPI DestroyWindow(HWND) { return FALSE; }
-BOOL WINAPI IsWindow(HWND) { return FALSE; }
-BOOL WINAPI GetClientRect(HWND, LPRECT) { return FALSE; }
-BOOL WINAPI GetWindowRect(HWND, LPRECT) { return FALSE; }
-BOOL WINAPI MoveWindow(HWND, int, int, int, int, BOOL) { return FALSE; }
-HICON WINAPI LoadIconA(HINSTANCE, LPCSTR) { return NULL; }
-HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR) { return NULL; }
-HGDIOBJ WINAPI GetStockObject(int) { return NULL; }
-void W32Shutdown() {}
 #include "w32_sdl.h"
-SDL_Window* W32SdlWindow(HWND) { return nullptr; }
-SDL_Renderer* W32SdlRenderer(HWND) { return nullptr; }
-unsigned W32ScreenEpoch(HWND) { return 0; }
+
+static bool g_bVideo = false;
+static std::map<std::string, std::unique_ptr<W32Class>> g_mapClasses;  // key: lower-case name
+static std::map<HWND, std::unique_ptr<W32Window>> g_mapWindows;
+static ULONG_PTR g_nNextHandle = 0x00020000;  // handles are never reused, so a stale one stays invalid
+static ATOM g_nNextAtom = 0xC000;             // the range Windows gives registered classes
+
+bool W32EnsureVideo()
+{
+    if (g_bVideo)
+        return true;
+    // The layer decides when windows close: the last one closing is a WM_CLOSE,
+    // not a quit request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "win32: SDL video is not available: %s\n", SDL_GetError());
+        return false;
+    }
+    // Characters come from TranslateMessage, not from the input method.
+    SDL_StopTextInput();
+    g_bVideo = true;
+    return true;
+}
+
+static std::string W32ClassKey(LPCSTR lpszName)
+{
+    // Class names compare without regard to case.
+    std::string sKey(lpszName);
+    for (char& c : sKey)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return sKey;
+}
+
+static W32Class* W32FindClass(LPCSTR lpszName)
+{
+    if (lpszName == NULL)
+        return nullptr;
+    if (IS_INTRESOURCE(lpszName)) {
+        // An atom from RegisterClassExA in place of the name.
+        const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(lpszName));
+        for (auto& [sKey, pClass] : g_mapClasses)
+            if (pClass->atom == atom)
+                return pClass.get();
+        return nullptr;
+    }
+    auto it = g_mapClasses.find(W32ClassKey(lpszName));
+    return it == g_mapClasses.end() ? nullptr : it->second.get();
+}
+
+W32Window* W32Find(HWND hWnd)
+{
+    auto it = g_mapWindows.find(hWnd);
+    return it == g_mapWindows.end() ? nullptr : it->second.get();
+}
+
+W32Window* W32FindBySdlId(Uint32 nWindowId)
+{
+    for (auto& [hWnd, pWnd] : g_mapWindows)
+        if (pWnd->pWindow && SDL_GetWindowID(pWnd->pWindow) == nWindowId)
+            return pWnd.get();
+    return nullptr;
+}
+
+std::vector<HWND> W32ListWindows()
+{
+    std::vector<HWND> ahWnd;
+    for (auto& [hWnd, pWnd] : g_mapWindows)
+        if (!pWnd->bDestroying)
+            ahWnd.push_back(hWnd);
+    return ahWnd;
+}
+
+// The frame's sizes as the window manager reports them; zero without one.
+static void W32Borders(const W32Window* pWnd, int* pnTop, int* pnLeft, int* pnBottom, int* pnRight)
+{
+    *pnTop = *pnLeft = *pnBottom = *pnRight = 0;
+    if (pWnd->pWindow == nullptr || SDL_GetWindowBordersSize(pWnd->pWindow, pnTop, pnLeft, pnBottom, pnRight) != 0)
+        *pnTop = *pnLeft = *pnBottom = *pnRight = 0;
+}
+
+void W32ClientSize(const W32Window* pWnd, int* pnWidth, int* pnHeight)
+{
+    *pnWidth = *pnHeight = 0;
+    if (pWnd->pWindow)
+        SDL_GetWindowSize(pWnd->pWindow, pnWidth, pnHeight);
+}
+
+static unsigned W32Bump(W32Window* pWnd)
+{
+    return ++pWnd->nEpoch;
+}
+
+void W32NoteResize(W32Window* pWnd)
+{
+    int nWidth = 0, nHeight = 0;
+    W32ClientSize(pWnd, &nWidth, &nHeight);
+    const Uint32 dwFlags = pWnd->pWindow ? SDL_GetWindowFlags(pWnd->pWindow) : 0;
+    const bool bMinimized = (dwFlags & SDL_WINDOW_MINIMIZED) != 0;
+    if (bMinimized == pWnd->bMinimized && nWidth == pWnd->nSentWidth && nHeight == pWnd->nSentHeight)
+        return;
+    pWnd->bMinimized = bMinimized;
+    W32Bump(pWnd);
+    if (bMinimized) {
+        // A minimised window has no client area to speak of.
+        SendMessageA(pWnd->hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        return;
+    }
+    pWnd->nSentWidth = nWidth;
+    pWnd->nSentHeight = nHeight;
+    pWnd->bNeedsPaint = pWnd->bVisible;
+    const WPARAM wType = (dwFlags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    SendMessageA(pWnd->hWnd, WM_SIZE, wType, MAKELPARAM(nWidth, nHeight));
+}
+
+// ---- Classes
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
+{
+    if (lpwcx == NULL || lpwcx->cbSize != sizeof(WNDCLASSEXA) || lpwcx->lpfnWndProc == NULL ||
+        lpwcx->lpszClassName == NULL || IS_INTRESOURCE(lpwcx->lpszClassName) || lpwcx->lpszClassName[0] == '\0') {
+        W32SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::string sKey = W32ClassKey(lpwcx->lpszClassName);
+    if (g_mapClasses.count(sKey)) {
+        W32SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    auto pClass = std::make_unique<W32Class>();
+    pClass->wc = *lpwcx;
+    pClass->sName = lpwcx->lpszClassName;
+    pClass->wc.lpszClassName = pClass->sName.c_str();
+    pClass->wc.lpszMenuName = NULL;  // menus are not supported; the name would dangle
+    pClass->atom = g_nNextAtom++;
+    const ATOM atom = pClass->atom;
+    g_mapClasses.emplace(sKey, std::move(pClass));
+    return atom;
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
+{
+    W32Class* pClass = W32FindClass(lpClassName);
+    if (pClass == nullptr || (hInstance != NULL && pClass->wc.hInstance != hInstance)) {
+        W32SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    if (pClass->nWindows > 0) {
+        W32SetLastError(ERROR_CLASS_HAS_WINDOWS);
+        return FALSE;
+    }
+    g_mapClasses.erase(W32ClassKey(pClass->sName.c_str()));
+    return TRUE;
+}
+
+// ---- Windows
+
+// Takes the handle out of every table and frees what SDL holds for it.
+static void W32Release(HWND hWnd)
+{
+    auto it = g_mapWindows.find(hWnd);
+    if (it == g_mapWindows.end())
+        return;
+    W32Window* pWnd = it->second.get();
+    if (pWnd->pRenderer)
+        SDL_DestroyRenderer(pWnd->pRenderer);
+    if (pWnd->pWindow)
+        SDL_DestroyWindow(pWnd->pWindow);
+    if (pWnd->pClass)
+        pWnd->pClass->nWindows--;
+    W32PurgeMessages(hWnd);
+    g_mapWindows.erase(it);
+}
+
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam)
+{
+    W32Class* pClass = W32FindClass(lpClassName);
+    if (pClass == nullptr) {
+        W32SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return NULL;
+    }
+    // Child windows are not supported: only the desktop (or none) may be the parent.
+    if (hWndParent != NULL && hWndParent != W32_DESKTOP) {
+        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return NULL;
+    }
+    if (!W32EnsureVideo())
+        return NULL;
+
+    if (X == CW_USEDEFAULT) {
+        X = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+        Y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    }
+    if (nWidth == CW_USEDEFAULT) {
+        nWidth = 640;
+        nHeight = 480;
+    }
+    nWidth = std::max(nWidth, 1);
+    nHeight = std::max(nHeight, 1);
+
+    // The outer size is given; until the window manager reports a frame, the
+    // client area is all of it.
+    const std::u32string sTitle = lpWindowName ? TxtDecodeAnsi(lpWindowName) : std::u32string();
+    SDL_Window* pWindow = SDL_CreateWindow(W32Utf8(sTitle).c_str(), X, Y, nWidth, nHeight,
+                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (pWindow == nullptr) {
+        std::fprintf(stderr, "win32: SDL_CreateWindow failed: %s\n", SDL_GetError());
+        return NULL;
+    }
+
+    auto pOwned = std::make_unique<W32Window>();
+    W32Window* pWnd = pOwned.get();
+    pWnd->hWnd = reinterpret_cast<HWND>(g_nNextHandle);
+    g_nNextHandle += 4;
+    pWnd->pClass = pClass;
+    pWnd->lpfnWndProc = pClass->wc.lpfnWndProc;
+    pWnd->pWindow = pWindow;
+    pWnd->dwStyle = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);
+    const HWND hWnd = pWnd->hWnd;
+    pClass->nWindows++;
+    g_mapWindows.emplace(hWnd, std::move(pOwned));
+
+    CREATESTRUCTA cs;
+    cs.lpCreateParams = lpParam;
+    cs.hInstance = hInstance;
+    cs.hMenu = hMenu;
+    cs.hwndParent = hWndParent;
+    cs.cy = nHeight;
+    cs.cx = nWidth;
+    cs.y = Y;
+    cs.x = X;
+    cs.style = static_cast<LONG>(dwStyle);
+    cs.lpszName = lpWindowName;
+    cs.lpszClass = lpClassName;
+    cs.dwExStyle = dwExStyle;
+
+    // As on Windows: WM_NCCREATE returning FALSE or WM_CREATE returning -1
+    // aborts the creation, and the window is destroyed again.
+    if (!SendMessageA(hWnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+        if (W32Find(hWnd)) {
+            SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
+            W32Release(hWnd);
+        }
+        return NULL;
+    }
+    if (SendMessageA(hWnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(hWnd);
+        return NULL;
+    }
+    if (W32Find(hWnd) == nullptr)
+        return NULL;
+    W32NoteResize(W32Find(hWnd));
+    if (W32Window* pLive = W32Find(hWnd)) {
+        int nX = 0, nY = 0;
+        SDL_GetWindowPosition(pLive->pWindow, &nX, &nY);
+        SendMessageA(hWnd, WM_MOVE, 0, MAKELPARAM(nX, nY));
+    }
+    if ((dwStyle & WS_VISIBLE) && W32Find(hWnd))
+        ShowWindow(hWnd, SW_SHOW);
+    return W32Find(hWnd) ? hWnd : NULL;
+}
+
+HWND WINAPI GetDesktopWindow(void)
+{
+    return W32_DESKTOP;
+}
+
+// Once the window manager has framed a shown window, shrinks the SDL window
+// (the client area) so that the frame keeps the outer rectangle it was given.
+static void W32FitInsideFrame(W32Window* pWnd, int nOuterX, int nOuterY, int nOuterWidth, int nOuterHeight)
+{
+    int nTop, nLeft, nBottom, nRight;
+    W32Borders(pWnd, &nTop, &nLeft, &nBottom, &nRight);
+    if (nTop == 0 && nLeft == 0 && nBottom == 0 && nRight == 0)
+        return;
+    SDL_SetWindowSize(pWnd->pWindow, std::max(nOuterWidth - nLeft - nRight, 1),
+                      std::max(nOuterHeight - nTop - nBottom, 1));
+    SDL_SetWindowPosition(pWnd->pWindow, nOuterX + nLeft, nOuterY + nTop);
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
+{
+    W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr || pWnd->bDestroying) {
+        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const BOOL bWasVisible = pWnd->bVisible ? TRUE : FALSE;
+    // No start-up information on this system: the default show state is normal.
+    if (nCmdShow == SW_SHOWDEFAULT)
+        nCmdShow = SW_SHOWNORMAL;
+
+    if (nCmdShow == SW_HIDE) {
+        if (pWnd->bVisible) {
+            SendMessageA(hWnd, WM_SHOWWINDOW, FALSE, 0);
+            if ((pWnd = W32Find(hWnd)) == nullptr)
+                return bWasVisible;
+            SDL_HideWindow(pWnd->pWindow);
+            pWnd->bVisible = false;
+            pWnd->dwStyle &= ~static_cast<DWORD>(WS_VISIBLE);
+            W32Bump(pWnd);
+        }
+        return bWasVisible;
+    }
+
+    RECT rectOuter;
+    GetWindowRect(hWnd, &rectOuter);
+    if (!pWnd->bVisible) {
+        SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
+        if ((pWnd = W32Find(hWnd)) == nullptr)
+            return bWasVisible;
+    }
+    switch (nCmdShow) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        SDL_ShowWindow(pWnd->pWindow);
+        SDL_MinimizeWindow(pWnd->pWindow);
+        break;
+    case SW_SHOWMAXIMIZED:
+        SDL_ShowWindow(pWnd->pWindow);
+        SDL_MaximizeWindow(pWnd->pWindow);
+        break;
+    case SW_RESTORE:
+        SDL_ShowWindow(pWnd->pWindow);
+        SDL_RestoreWindow(pWnd->pWindow);
+        break;
+    default:
+        SDL_ShowWindow(pWnd->pWindow);
+        break;
+    }
+    const bool bFirstShow = !pWnd->bVisible;
+    pWnd->bVisible = true;
+    pWnd->dwStyle |= WS_VISIBLE;
+    W32Bump(pWnd);
+    if (bFirstShow) {
+        W32FitInsideFrame(pWnd, rectOuter.left, rectOuter.top, rectOuter.right - rectOuter.left,
+                          rectOuter.bottom - rectOuter.top);
+        pWnd->bNeedsPaint = true;
+        if (nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE) {
+            SendMessageA(hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
+            if (W32Find(hWnd))
+                SendMessageA(hWnd, WM_SETFOCUS, 0, 0);
+        }
+        // Showing always reports the size, even an unchanged one.
+        if ((pWnd = W32Find(hWnd)) != nullptr)
+            pWnd->nSentWidth = -1;
+    }
+    if ((pWnd = W32Find(hWnd)) != nullptr)
+        W32NoteResize(pWnd);
+    return bWasVisible;
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd)
+{
+    W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr || pWnd->bDestroying) {
+        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (pWnd->bVisible && pWnd->bNeedsPaint)
+        SendMessageA(hWnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd)
+{
+    W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr) {
+        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (pWnd->bDestroying)
+        return TRUE;  // already on its way out: the window procedure called us again
+    pWnd->bDestroying = true;
+    if (pWnd->bVisible) {
+        SDL_HideWindow(pWnd->pWindow);
+        pWnd->bVisible = false;
+    }
+    SendMessageA(hWnd, WM_DESTROY, 0, 0);
+    SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
+    W32Release(hWnd);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND hWnd)
+{
+    if (hWnd == W32_DESKTOP)
+        return TRUE;
+    const W32Window* pWnd = W32Find(hWnd);
+    return pWnd != nullptr && !pWnd->bDestroying;
+}
+
+static bool W32DesktopRect(LPRECT lpRect)
+{
+    SDL_Rect rect{0, 0, 0, 0};
+    if (!W32EnsureVideo() || SDL_GetDisplayBounds(0, &rect) != 0)
+        return false;
+    lpRect->left = rect.x;
+    lpRect->top = rect.y;
+    lpRect->right = rect.x + rect.w;
+    lpRect->bottom = rect.y + rect.h;
+    return true;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
+{
+    if (lpRect == NULL) {
+        W32SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (hWnd == W32_DESKTOP) {
+        RECT rect;
+        if (!W32DesktopRect(&rect))
+            return FALSE;
+        *lpRect = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+        return TRUE;
+    }
+    const W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr) {
+        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    int nWidth = 0, nHeight = 0;
+    if (!(SDL_GetWindowFlags(pWnd->pWindow) & SDL_WINDOW_MINIMIZED))
+        W32ClientSize(pWnd, &nWidth, &nHeight);
+    *lpRect = RECT{0, 0, nWidth, nHeight};
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    if (lpRect == NULL) {
+        W32SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (hWnd == W32_DESKTOP)
+        return W32DesktopRect(lpRect) ? TRUE : FALSE;
+    const W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr) {
+        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    int nX = 0, nY = 0, nWidth = 0, nHeight = 0;
+    int nTop, nLeft, nBottom, nRight;
+    SDL_GetWindowPosition(pWnd->pWindow, &nX, &nY);
+    W32ClientSize(pWnd, &nWidth, &nHeight);
+    W32Borders(pWnd, &nTop, &nLeft, &nBottom, &nRight);
+    *lpRect = RECT{nX - nLeft, nY - nTop, nX + nWidth + nRight, nY + nHeight + nBottom};
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr || pWnd->bDestroying) {
+        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    int nTop, nLeft, nBottom, nRight;
+    W32Borders(pWnd, &nTop, &nLeft, &nBottom, &nRight);
+    SDL_SetWindowPosition(pWnd->pWindow, X + nLeft, Y + nTop);
+    SDL_SetWindowSize(pWnd->pWindow, std::max(nWidth - nLeft - nRight, 1), std::max(nHeight - nTop - nBottom, 1));
+    SendMessageA(hWnd, WM_MOVE, 0, MAKELPARAM(X + nLeft, Y + nTop));
+    if ((pWnd = W32Find(hWnd)) == nullptr)
+        return TRUE;
+    W32NoteResize(pWnd);
+    if ((pWnd = W32Find(hWnd)) != nullptr) {
+        W32Bump(pWnd);
+        if (bRepaint && pWnd->bVisible)
+            pWnd->bNeedsPaint = true;
+    }
+    return TRUE;
+}
+
+void W32Shutdown()
+{
+    // Process exit on Windows sends no messages; the windows simply go.
+    while (!g_mapWindows.empty()) {
+        const HWND hWnd = g_mapWindows.begin()->first;
+        W32Release(hWnd);
+    }
+    g_mapClasses.clear();
+    if (g_bVideo) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        g_bVideo = false;
+    }
+    SDL_Quit();
+}
+
+// ---- The seam for the Direct3D layer
+
+SDL_Window* W32SdlWindow(HWND hWnd)
+{
+    const W32Window* pWnd = W32Find(hWnd);
+    return pWnd && !pWnd->bDestroying ? pWnd->pWindow : nullptr;
+}
+
+SDL_Renderer* W32SdlRenderer(HWND hWnd)
+{
+    W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr || pWnd->pWindow == nullptr)
+        return nullptr;
+    if (pWnd->pRenderer == nullptr) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        pWnd->pRenderer = SDL_CreateRenderer(pWnd->pWindow, -1, SDL_RENDERER_ACCELERATED);
+        if (pWnd->pRenderer == nullptr)
+            pWnd->pRenderer = SDL_CreateRenderer(pWnd->pWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (pWnd->pRenderer == nullptr)
+            std::fprintf(stderr, "win32: no SDL renderer for the window: %s\n", SDL_GetError());
+    }
+    return pWnd->pRenderer;
+}
+
+unsigned W32ScreenEpoch(HWND hWnd)
+{
+    const W32Window* pWnd = W32Find(hWnd);
+    return pWnd ? pWnd->nEpoch : 0;
+}
