@@ -1,0 +1,111 @@
+// Decoding good files made at test time: JPEG kinds, and the format told by
+// content rather than by name.
+#include <filesystem>
+#include <string>
+
+#include "dx_image.h"
+#include "image_fixtures.h"
+
+namespace {
+
+int Channel(std::uint32_t dw, int nShift) { return static_cast<int>(dw >> nShift & 0xFF); }
+
+struct JpegCase {
+    const char* pszName;
+    const char* pszOptions;
+    bool bGrey;
+};
+
+class JpegKinds : public testing::TestWithParam<JpegCase> {};
+
+// Left half red-ish, right half blue-ish: a swapped channel order or a lost
+// half shows at once, and flat areas survive lossy coding within a few steps.
+TEST_P(JpegKinds, DecodeToTheirColoursAtTheirSize)
+{
+    REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const JpegCase& c = GetParam();
+    const std::string strPath = dir.Path(std::string(c.pszName) + ".jpg");
+    ASSERT_TRUE(Convert("-size 32x40 xc:#C83C28 -size 32x40 xc:#283CC8 +append " + std::string(c.pszOptions) +
+                        " -quality 95 " + strPath));
+
+    DXImage image;
+    ASSERT_TRUE(DXDecodeImageFile(strPath.c_str(), &image));
+    EXPECT_EQ(image.eFormat, DXImageFileFormat::Jpeg);
+    ASSERT_EQ(image.nWidth, 64u);
+    ASSERT_EQ(image.nHeight, 40u);
+    ASSERT_EQ(image.aPixels.size(), 64u * 40u);
+
+    for (std::uint32_t dw : image.aPixels)
+        ASSERT_EQ(dw >> 24, 0xFFu) << "JPEG texels are opaque";
+    const std::uint32_t dwLeft = image.aPixels[20 * 64 + 8], dwRight = image.aPixels[20 * 64 + 56];
+    if (c.bGrey) {
+        for (std::uint32_t dw : {dwLeft, dwRight}) {
+            EXPECT_EQ(Channel(dw, 16), Channel(dw, 8));
+            EXPECT_EQ(Channel(dw, 8), Channel(dw, 0));
+        }
+        EXPECT_GT(Channel(dwLeft, 0), Channel(dwRight, 0) + 10) << "red is lighter than blue in grey";
+    } else {
+        const int anWant[2][3] = {{0xC8, 0x3C, 0x28}, {0x28, 0x3C, 0xC8}};
+        const std::uint32_t adw[2] = {dwLeft, dwRight};
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(Channel(adw[i], 16 - 8 * k), anWant[i][k], 6) << "side " << i << " channel " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Image, JpegKinds,
+                         testing::Values(JpegCase{"baseline", "", false},
+                                         JpegCase{"progressive", "-interlace JPEG", false},
+                                         JpegCase{"subsampled", "-sampling-factor 2x2", false},
+                                         JpegCase{"greyscale", "-colorspace Gray", true}),
+                         [](const testing::TestParamInfo<JpegCase>& param) { return std::string(param.param.pszName); });
+
+TEST(ImageDecode, CmykJpegIsRefused)
+{
+    REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string strPath = dir.Path("cmyk.jpg");
+    ASSERT_TRUE(Convert("-size 16x16 xc:#C83C28 -colorspace CMYK " + strPath));
+    DXImage image;
+    EXPECT_FALSE(DXDecodeImageFile(strPath.c_str(), &image));
+}
+
+TEST(ImageDecode, FormatComesFromContentNotName)
+{
+    REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string strPngNamedJpg = dir.Path("really-png.jpg");
+    const std::string strJpgNamedPng = dir.Path("really-jpeg.png");
+    ASSERT_TRUE(Convert("-size 5x3 xc:#102030 png:" + strPngNamedJpg));
+    ASSERT_TRUE(Convert("-size 5x3 xc:#102030 jpg:" + strJpgNamedPng));
+
+    DXImage image;
+    ASSERT_TRUE(DXDecodeImageFile(strPngNamedJpg.c_str(), &image));
+    EXPECT_EQ(image.eFormat, DXImageFileFormat::Png);
+    EXPECT_EQ(image.aPixels.at(0), 0xFF102030u);
+    ASSERT_TRUE(DXDecodeImageFile(strJpgNamedPng.c_str(), &image));
+    EXPECT_EQ(image.eFormat, DXImageFileFormat::Jpeg);
+    EXPECT_EQ(image.nWidth, 5u);
+    EXPECT_EQ(image.nHeight, 3u);
+}
+
+// The writer used by the corruption tests, checked once against the decoder.
+TEST(ImageDecode, RgbaPngKeepsEveryChannel)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::vector<std::uint32_t> aTexels = {0xFFFF00FF, 0x80102030, 0x00ABCDEF, 0x01020304, 0xFFFFFFFF, 0};
+    const std::string strPath = dir.Path("rgba.png");
+    ASSERT_TRUE(WriteBytes(strPath, MakeRgbaPng(3, 2, aTexels)));
+    DXImage image;
+    ASSERT_TRUE(DXDecodeImageFile(strPath.c_str(), &image));
+    EXPECT_EQ(image.nWidth, 3u);
+    EXPECT_EQ(image.nHeight, 2u);
+    EXPECT_EQ(image.aPixels, aTexels);
+}
+
+}  // namespace

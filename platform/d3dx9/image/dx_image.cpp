@@ -23,8 +23,9 @@ namespace {
 
 constexpr std::uint32_t DX_MAX_SIDE = 16384;
 constexpr std::size_t DX_MAX_FILE_BYTES = 64u << 20;
-// Progressive JPEGs buffer every coefficient; beyond this the decoder refuses.
-constexpr long DX_MAX_JPEG_WORKING_BYTES = 512L << 20;
+// Progressive JPEGs keep every coefficient until the last scan. This admits
+// 16384 x 16384 with chroma halved both ways, and 8192 x 8192 in any layout.
+constexpr std::uint64_t DX_MAX_JPEG_COEF_BYTES = 768ull << 20;
 constexpr std::uint32_t DX_ROWS_PER_STEP = 64;
 
 // ---------------------------------------------------------------- file reading
@@ -243,7 +244,6 @@ bool DXJpegBegin(DXJpegDecoder* pDec, const std::uint8_t* pData, std::size_t nSi
 
     jpeg_create_decompress(cinfo);
     pDec->bCreated = true;
-    cinfo->mem->max_memory_to_use = DX_MAX_JPEG_WORKING_BYTES;
     jpeg_mem_src(cinfo, pData, static_cast<unsigned long>(nSize));
     jpeg_read_header(cinfo, TRUE);
 
@@ -254,6 +254,15 @@ bool DXJpegBegin(DXJpegDecoder* pDec, const std::uint8_t* pData, std::size_t nSi
     if (cinfo->jpeg_color_space != JCS_GRAYSCALE && cinfo->jpeg_color_space != JCS_YCbCr &&
         cinfo->jpeg_color_space != JCS_RGB)
         return false;
+    if (cinfo->progressive_mode) {
+        std::uint64_t nCoefBytes = 0;
+        for (int i = 0; i < cinfo->num_components; ++i) {
+            const jpeg_component_info& comp = cinfo->comp_info[i];
+            nCoefBytes += std::uint64_t{comp.width_in_blocks} * comp.height_in_blocks * sizeof(JBLOCK);
+        }
+        if (nCoefBytes > DX_MAX_JPEG_COEF_BYTES)
+            return false;
+    }
     cinfo->out_color_space = JCS_EXT_BGRA;  // alpha bytes come out as 0xFF
     jpeg_start_decompress(cinfo);
     return cinfo->output_components == 4 && cinfo->output_width == cinfo->image_width &&
