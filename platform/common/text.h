@@ -40,4 +40,7 @@ public:
     virtual int Descent() const = 0;  // pixels below it
     virtual const TxtGlyph& Glyph(char32_t ch) = 0;
     virtual std::string FilePath() const = 0;  // the font file that was matched
+    virtual int RasterisedCount() const = 0;    // glyphs rasterised so far; a cache hit adds none
+    virtual bool SyntheticBold() const = 0;     // emboldened because the matched face is not bold
+    virtual bool SyntheticItalic() const = 0;   // slanted because the matched face is upright
 };
