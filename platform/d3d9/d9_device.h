@@ -1,0 +1,163 @@
+// Layer-internal: the software device, its textures and the compositor that
+// D3DX's sprite object draws through. Not part of the Direct3D 9 API.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "d3d9.h"
+
+class D9Presenter;
+
+// Logs a missing or refused feature once per call site, then stays quiet.
+void D9LogOnce(bool* pbLogged, const char* pszWhat);
+
+// Texel runs of one texture row, so blits can skip transparent texels and
+// copy opaque ones without looking at each alpha.
+enum class D9RunKind : std::uint8_t { Clear, Opaque, Blend };
+struct D9Run {
+    std::uint16_t nStart, nEnd;  // texel columns, end exclusive
+    D9RunKind eKind;
+};
+
+// Maps a source point (x, y) to the target: (x * a + y * c + tx, x * b + y * d + ty),
+// the row-vector convention of the matrices that produce it.
+struct D9Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+
+class D9Texture;
+
+// One queued draw: a rectangle of a texture or of 8-bit coverage, mapped onto
+// the target, modulated by a colour. Texels are read when it is drawn.
+struct D9DrawItem {
+    const D9Texture* pTexture = nullptr;      // or null with pCoverage
+    const std::uint8_t* pCoverage = nullptr;  // glyph mask: alpha = coverage x colour alpha
+    int nPitch = 0;                           // bytes per coverage row
+    int nSrcLeft = 0, nSrcTop = 0, nSrcRight = 0, nSrcBottom = 0;  // right and bottom exclusive
+    D9Affine xf;                              // absolute source coordinates to target pixels
+    D3DCOLOR dwColor = 0xFFFFFFFF;
+};
+
+bool D9SameIid(REFIID a, REFIID b);
+bool D9IsUnknown(REFIID riid);
+
+class D9Direct3D final : public IDirect3D9 {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+                                           D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                           IDirect3DDevice9** ppReturnedDeviceInterface) override;
+
+private:
+    ULONG m_nRefs = 1;
+};
+
+class D9Device final : public IDirect3DDevice9 {
+public:
+    D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UINT nInterval, D3DSWAPEFFECT eSwapEffect);
+    ~D9Device() override;
+
+    static D9Device* From(IDirect3DDevice9* pDevice) { return static_cast<D9Device*>(pDevice); }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IDirect3DDevice9
+    HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D9** ppD3D9) override;
+    HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                            D3DPOOL Pool, IDirect3DTexture9** ppTexture,
+                                            HANDLE* pSharedHandle) override;
+    HRESULT STDMETHODCALLTYPE Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                                      const RGNDATA* pDirtyRegion) override;
+    HRESULT STDMETHODCALLTYPE BeginScene() override;
+    HRESULT STDMETHODCALLTYPE EndScene() override;
+    HRESULT STDMETHODCALLTYPE Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                                    DWORD Stencil) override;
+
+    // Draws the items in order onto the back buffer. bBlend: source alpha over,
+    // texels of zero alpha skipped; otherwise the modulated texels replace the target.
+    void D9Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend);
+
+    const std::uint32_t* D9Front(int* pnWidth, int* pnHeight) const;
+    unsigned D9Presents() const { return m_nPresents; }
+
+private:
+    void D9ResolveClear();
+
+    ULONG m_nRefs = 1;
+    D9Direct3D* m_pD3D;
+    HWND m_hWindow;  // null: headless
+    D3DSWAPEFFECT m_eSwapEffect;
+    int m_nWidth, m_nHeight;
+    // The back buffer and the last presented frame; Present swaps them.
+    std::vector<std::uint32_t> m_aBack, m_aFront;
+    bool m_bFrontValid = false;
+    // A whole-target clear not yet written: the first draw may cover it all.
+    bool m_bClearPending = false;
+    D3DCOLOR m_dwClearColor = 0;
+    bool m_bInScene = false;
+    unsigned m_nPresents = 0;
+    std::unique_ptr<D9Presenter> m_pPresenter;  // windowed devices only
+};
+
+class D9Texture final : public IDirect3DTexture9 {
+public:
+    D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DPOOL ePool);
+    ~D9Texture() override;
+
+    static D9Texture* From(IDirect3DTexture9* pTexture) { return static_cast<D9Texture*>(pTexture); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** ppDevice) override;
+    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD STDMETHODCALLTYPE GetLevelCount() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
+    HRESULT STDMETHODCALLTYPE LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
+                                       DWORD Flags) override;
+    HRESULT STDMETHODCALLTYPE UnlockRect(UINT Level) override;
+
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+    const std::uint32_t* Texels() const { return m_aTexels.data(); }
+    bool Opaque() const { return m_bOpaque; }
+    const D9Run* Runs() const { return m_aRuns.data(); }
+    // Direct fill by the layer's loaders, whatever the pool; D9Written after.
+    std::uint32_t* D9Write() { return m_aTexels.data(); }
+    void D9Written() { D9Analyse(); }
+    const std::uint32_t* RowRuns() const { return m_aRowRuns.data(); }
+
+private:
+    void D9Analyse();
+
+    ULONG m_nRefs = 1;
+    D9Device* m_pDevice;
+    int m_nWidth, m_nHeight;
+    D3DFORMAT m_eFormat;
+    D3DPOOL m_ePool;
+    std::vector<std::uint32_t> m_aTexels;
+    bool m_bLocked = false, m_bLockWrites = false;
+    bool m_bOpaque = false;
+    std::vector<D9Run> m_aRuns;
+    std::vector<std::uint32_t> m_aRowRuns;
+};
+
+// The compositor's target: rows of nPitch texels.
+struct D9Target {
+    std::uint32_t* pPixels;
+    int nWidth, nHeight, nPitch;
+};
+
+// True when the item alone writes every target pixel with a value that does
+// not depend on what was there.
+bool D9CoversOpaquely(const D9Target& target, const D9DrawItem& item, bool bBlend);
+void D9DrawOne(const D9Target& target, const D9DrawItem& item, bool bBlend);

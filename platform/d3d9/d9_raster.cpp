@@ -1,0 +1,212 @@
+// The compositor: textured and coverage rectangles onto a 32-bit target.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "d9_device.h"
+
+namespace {
+
+// Rounds x / 255 for two 16-bit lanes at once (x lanes at most 255 * 255).
+inline std::uint32_t D9Div255Pair(std::uint32_t x)
+{
+    x += 0x00800080u;
+    return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+inline std::uint32_t D9Mul255(std::uint32_t x, std::uint32_t y)
+{
+    const std::uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Source alpha over destination on all four channels (SRCALPHA, INVSRCALPHA).
+inline std::uint32_t D9Over(std::uint32_t s, std::uint32_t d)
+{
+    const std::uint32_t a = s >> 24;
+    if (a == 0)
+        return d;
+    if (a == 255)
+        return s;
+    const std::uint32_t na = 255 - a;
+    const std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * na;
+    const std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * na;
+    return D9Div255Pair(rb) | (D9Div255Pair(ag) << 8);
+}
+
+inline std::uint32_t D9Modulate(std::uint32_t t, std::uint32_t c)
+{
+    if (c == 0xFFFFFFFFu)
+        return t;
+    return D9Mul255(t >> 24, c >> 24) << 24 | D9Mul255((t >> 16) & 0xFF, (c >> 16) & 0xFF) << 16 |
+           D9Mul255((t >> 8) & 0xFF, (c >> 8) & 0xFF) << 8 | D9Mul255(t & 0xFF, c & 0xFF);
+}
+
+// The colour with its alpha scaled by a coverage value.
+inline std::uint32_t D9CoverageTexel(std::uint32_t nCoverage, std::uint32_t c)
+{
+    return D9Mul255(nCoverage, c >> 24) << 24 | (c & 0x00FFFFFFu);
+}
+
+inline void D9Put(std::uint32_t* pDst, std::uint32_t s, bool bBlend)
+{
+    *pDst = bBlend ? D9Over(s, *pDst) : s;
+}
+
+bool D9IsIntegerTranslation(const D9Affine& xf)
+{
+    return xf.a == 1.0f && xf.b == 0.0f && xf.c == 0.0f && xf.d == 1.0f && std::fabs(xf.tx) < 1e7f &&
+           std::fabs(xf.ty) < 1e7f && xf.tx == std::floor(xf.tx) && xf.ty == std::floor(xf.ty);
+}
+
+// One texel row of a translated draw, with every opaque span a plain copy.
+// nDx: target column minus source column.
+void D9BlitRowRuns(std::uint32_t* pDstRow, const std::uint32_t* pSrcRow, const D9Texture& tex, int nRow, int nSx0,
+                   int nSx1, int nDx)
+{
+    const D9Run* pRun = tex.Runs() + tex.RowRuns()[nRow];
+    const D9Run* pEnd = tex.Runs() + tex.RowRuns()[nRow + 1];
+    for (; pRun != pEnd; ++pRun) {
+        const int nStart = std::max<int>(pRun->nStart, nSx0);
+        const int nStop = std::min<int>(pRun->nEnd, nSx1);
+        if (nStart >= nStop || pRun->eKind == D9RunKind::Clear)
+            continue;
+        if (pRun->eKind == D9RunKind::Opaque) {
+            std::memcpy(pDstRow + nStart + nDx, pSrcRow + nStart, static_cast<std::size_t>(nStop - nStart) * 4);
+        } else {
+            for (int x = nStart; x < nStop; x++)
+                pDstRow[x + nDx] = D9Over(pSrcRow[x], pDstRow[x + nDx]);
+        }
+    }
+}
+
+void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlend)
+{
+    const int nTx = static_cast<int>(item.xf.tx), nTy = static_cast<int>(item.xf.ty);
+    const int nX0 = std::max(0, item.nSrcLeft + nTx), nX1 = std::min(target.nWidth, item.nSrcRight + nTx);
+    const int nY0 = std::max(0, item.nSrcTop + nTy), nY1 = std::min(target.nHeight, item.nSrcBottom + nTy);
+    if (nX0 >= nX1 || nY0 >= nY1)
+        return;
+    const int nSx0 = nX0 - nTx, nSx1 = nX1 - nTx;
+    const std::uint32_t dwColor = item.dwColor;
+
+    for (int y = nY0; y < nY1; y++) {
+        const int nSy = y - nTy;
+        std::uint32_t* pDst = target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
+        if (item.pCoverage != nullptr) {
+            const std::uint8_t* pSrc = item.pCoverage + static_cast<std::ptrdiff_t>(nSy) * item.nPitch;
+            for (int x = nSx0; x < nSx1; x++) {
+                if (pSrc[x] != 0 || !bBlend)
+                    D9Put(pDst + x + nTx, D9CoverageTexel(pSrc[x], dwColor), bBlend);
+            }
+            continue;
+        }
+        const D9Texture& tex = *item.pTexture;
+        const std::uint32_t* pSrc = tex.Texels() + static_cast<std::ptrdiff_t>(nSy) * tex.Width();
+        if (dwColor == 0xFFFFFFFFu && (!bBlend || tex.Opaque())) {
+            std::memcpy(pDst + nX0, pSrc + nSx0, static_cast<std::size_t>(nSx1 - nSx0) * 4);
+        } else if (dwColor == 0xFFFFFFFFu) {
+            D9BlitRowRuns(pDst, pSrc, tex, nSy, nSx0, nSx1, nTx);
+        } else {
+            for (int x = nSx0; x < nSx1; x++)
+                D9Put(pDst + x + nTx, D9Modulate(pSrc[x], dwColor), bBlend);
+        }
+    }
+}
+
+// Bilinear sample at source point (u, v), texel centres at half-integers,
+// clamped to the item's source rectangle.
+std::uint32_t D9Sample(const D9DrawItem& item, double u, double v)
+{
+    u -= 0.5;
+    v -= 0.5;
+    const double fx0 = std::floor(u), fy0 = std::floor(v);
+    const std::uint32_t wx = static_cast<std::uint32_t>(std::lround((u - fx0) * 256.0));
+    const std::uint32_t wy = static_cast<std::uint32_t>(std::lround((v - fy0) * 256.0));
+    const int x0 = std::clamp(static_cast<int>(fx0), item.nSrcLeft, item.nSrcRight - 1);
+    const int x1 = std::clamp(static_cast<int>(fx0) + 1, item.nSrcLeft, item.nSrcRight - 1);
+    const int y0 = std::clamp(static_cast<int>(fy0), item.nSrcTop, item.nSrcBottom - 1);
+    const int y1 = std::clamp(static_cast<int>(fy0) + 1, item.nSrcTop, item.nSrcBottom - 1);
+
+    auto fetch = [&](int x, int y) -> std::uint32_t {
+        if (item.pCoverage != nullptr)
+            return item.pCoverage[static_cast<std::ptrdiff_t>(y) * item.nPitch + x];
+        return item.pTexture->Texels()[static_cast<std::ptrdiff_t>(y) * item.pTexture->Width() + x];
+    };
+    const std::uint32_t c00 = fetch(x0, y0), c10 = fetch(x1, y0), c01 = fetch(x0, y1), c11 = fetch(x1, y1);
+    const int nChannels = item.pCoverage != nullptr ? 1 : 4;
+    std::uint32_t nOut = 0;
+    for (int k = 0; k < nChannels; k++) {
+        const int s = 8 * k;
+        const std::uint32_t top = ((c00 >> s) & 0xFF) * (256 - wx) + ((c10 >> s) & 0xFF) * wx;
+        const std::uint32_t bottom = ((c01 >> s) & 0xFF) * (256 - wx) + ((c11 >> s) & 0xFF) * wx;
+        nOut |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << s;
+    }
+    return nOut;
+}
+
+// Any other affine map: a pixel is covered when its centre maps inside the
+// source rectangle.
+void D9DrawMapped(const D9Target& target, const D9DrawItem& item, bool bBlend)
+{
+    const D9Affine& xf = item.xf;
+    const double det = static_cast<double>(xf.a) * xf.d - static_cast<double>(xf.b) * xf.c;
+    if (std::fabs(det) < 1e-12)
+        return;
+    const double ia = xf.d / det, ic = -xf.c / det, ib = -xf.b / det, id = xf.a / det;
+    const double itx = -(xf.tx * ia + xf.ty * ic), ity = -(xf.tx * ib + xf.ty * id);
+
+    double fMinX = 1e30, fMinY = 1e30, fMaxX = -1e30, fMaxY = -1e30;
+    for (int i = 0; i < 4; i++) {
+        const double sx = (i & 1) ? item.nSrcRight : item.nSrcLeft;
+        const double sy = (i & 2) ? item.nSrcBottom : item.nSrcTop;
+        const double px = sx * xf.a + sy * xf.c + xf.tx, py = sx * xf.b + sy * xf.d + xf.ty;
+        fMinX = std::min(fMinX, px);
+        fMaxX = std::max(fMaxX, px);
+        fMinY = std::min(fMinY, py);
+        fMaxY = std::max(fMaxY, py);
+    }
+    const int nX0 = static_cast<int>(std::max(0.0, std::floor(fMinX) - 1));
+    const int nY0 = static_cast<int>(std::max(0.0, std::floor(fMinY) - 1));
+    const int nX1 = static_cast<int>(std::min<double>(target.nWidth, std::ceil(fMaxX) + 1));
+    const int nY1 = static_cast<int>(std::min<double>(target.nHeight, std::ceil(fMaxY) + 1));
+
+    for (int y = nY0; y < nY1; y++) {
+        std::uint32_t* pDst = target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
+        const double fy = y + 0.5;
+        for (int x = nX0; x < nX1; x++) {
+            const double fx = x + 0.5;
+            const double u = fx * ia + fy * ic + itx, v = fx * ib + fy * id + ity;
+            if (!(u >= item.nSrcLeft && u < item.nSrcRight && v >= item.nSrcTop && v < item.nSrcBottom))
+                continue;
+            const std::uint32_t nSample = D9Sample(item, u, v);
+            const std::uint32_t s = item.pCoverage != nullptr ? D9CoverageTexel(nSample, item.dwColor)
+                                                              : D9Modulate(nSample, item.dwColor);
+            D9Put(pDst + x, s, bBlend);
+        }
+    }
+}
+
+}  // namespace
+
+bool D9CoversOpaquely(const D9Target& target, const D9DrawItem& item, bool bBlend)
+{
+    if (item.pTexture == nullptr || !D9IsIntegerTranslation(item.xf))
+        return false;
+    if (bBlend && !(item.pTexture->Opaque() && item.dwColor >> 24 == 0xFF))
+        return false;
+    const int nTx = static_cast<int>(item.xf.tx), nTy = static_cast<int>(item.xf.ty);
+    return item.nSrcLeft + nTx <= 0 && item.nSrcTop + nTy <= 0 && item.nSrcRight + nTx >= target.nWidth &&
+           item.nSrcBottom + nTy >= target.nHeight;
+}
+
+void D9DrawOne(const D9Target& target, const D9DrawItem& item, bool bBlend)
+{
+    if ((item.pTexture == nullptr && item.pCoverage == nullptr) || item.nSrcLeft >= item.nSrcRight ||
+        item.nSrcTop >= item.nSrcBottom)
+        return;
+    if (D9IsIntegerTranslation(item.xf))
+        D9DrawTranslated(target, item, bBlend);
+    else
+        D9DrawMapped(target, item, bBlend);
+}

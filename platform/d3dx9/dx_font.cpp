@@ -1,0 +1,202 @@
+// The font object: code page 949 text laid out on one baseline per line, each
+// glyph's cached coverage queued into a sprite batch.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "dx_internal.h"
+#include "text.h"
+
+const IID IID_ID3DXFont = {0xd79dbb70, 0x5f21, 0x4d36, {0xbb, 0xc2, 0xff, 0x52, 0x5c, 0x21, 0x3c, 0xdc}};
+
+namespace {
+
+// DrawText format bits this font understands; the rest are refused.
+constexpr DWORD DX_DT_SINGLELINE = 0x00000020;
+constexpr DWORD DX_DT_NOCLIP = 0x00000100;
+constexpr DWORD DX_DT_NOPREFIX = 0x00000800;
+
+class DXFont final : public ID3DXFont {
+public:
+    DXFont(D9Device* pDevice, std::unique_ptr<TxtFace> pFace) : m_pDevice(pDevice), m_pFace(std::move(pFace))
+    {
+        m_pDevice->AddRef();
+        m_apAscii.fill(nullptr);
+    }
+    ~DXFont() override
+    {
+        if (m_pSprite != nullptr)
+            m_pSprite->Release();
+        m_pDevice->Release();
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override
+    {
+        if (ppvObject == nullptr)
+            return E_POINTER;
+        *ppvObject = nullptr;
+        if (!D9IsUnknown(riid) && !D9SameIid(riid, IID_ID3DXFont))
+            return E_NOINTERFACE;
+        AddRef();
+        *ppvObject = static_cast<ID3DXFont*>(this);
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRefs; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG nRefs = --m_nRefs;
+        if (nRefs == 0)
+            delete this;
+        return nRefs;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetDevice(LPDIRECT3DDEVICE9* ppDevice) override
+    {
+        if (ppDevice == nullptr)
+            return D3DERR_INVALIDCALL;
+        m_pDevice->AddRef();
+        *ppDevice = m_pDevice;
+        return D3D_OK;
+    }
+
+    INT STDMETHODCALLTYPE DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
+                                    D3DCOLOR Color) override;
+
+private:
+    const TxtGlyph& DXGlyph(char32_t ch)
+    {
+        if (ch < m_apAscii.size()) {
+            if (m_apAscii[ch] == nullptr)
+                m_apAscii[ch] = &m_pFace->Glyph(ch);
+            return *m_apAscii[ch];
+        }
+        return m_pFace->Glyph(ch);
+    }
+    template <typename CharAt>
+    INT DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
+                 D3DCOLOR Color);
+
+    ULONG m_nRefs = 1;
+    D9Device* m_pDevice;
+    std::unique_ptr<TxtFace> m_pFace;
+    std::array<const TxtGlyph*, 128> m_apAscii;  // cache lookups for the common case
+    DXSprite* m_pSprite = nullptr;               // draws texts given without a sprite
+};
+
+template <typename CharAt>
+INT DXFont::DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
+                     D3DCOLOR Color)
+{
+    const bool bClip = (Format & DX_DT_NOCLIP) == 0;
+    const int nLineHeight = m_pFace->Ascent() + m_pFace->Descent();
+    int nPen = rect.left;
+    int nBaseline = rect.top + m_pFace->Ascent();
+    int nLines = 1;
+
+    for (std::size_t i = 0; i < nLength; i++) {
+        const char32_t ch = charAt(i);
+        if (ch == U'\n' && (Format & DX_DT_SINGLELINE) == 0) {
+            nPen = rect.left;
+            nBaseline += nLineHeight;
+            nLines++;
+            continue;
+        }
+        if (ch == U'\r')
+            continue;
+        const TxtGlyph& glyph = DXGlyph(ch);
+        const int nX = nPen + glyph.nLeft, nY = nBaseline + glyph.nTop;
+        nPen += glyph.nAdvance;
+        if (glyph.pCoverage == nullptr || glyph.nWidth <= 0 || glyph.nHeight <= 0)
+            continue;
+
+        D9DrawItem item;
+        item.pCoverage = glyph.pCoverage;
+        item.nPitch = glyph.nPitch;
+        item.nSrcLeft = 0;
+        item.nSrcTop = 0;
+        item.nSrcRight = glyph.nWidth;
+        item.nSrcBottom = glyph.nHeight;
+        if (bClip) {
+            // The rectangle cuts in text space, before the sprite's transform.
+            item.nSrcLeft = std::max(0, rect.left - nX);
+            item.nSrcTop = std::max(0, rect.top - nY);
+            item.nSrcRight = std::min(glyph.nWidth, rect.right - nX);
+            item.nSrcBottom = std::min(glyph.nHeight, rect.bottom - nY);
+            if (item.nSrcLeft >= item.nSrcRight || item.nSrcTop >= item.nSrcBottom)
+                continue;
+        }
+        item.dwColor = Color;
+        pSprite->DXQueue(item, nX, nY, this);
+    }
+    return nLines * nLineHeight;
+}
+
+INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect,
+                                        DWORD Format, D3DCOLOR Color)
+{
+    static bool bLoggedFormat = false, bLoggedSprite = false;
+    if (pString == nullptr || pRect == nullptr)
+        return 0;
+    if ((Format & ~(DX_DT_SINGLELINE | DX_DT_NOCLIP | DX_DT_NOPREFIX)) != 0) {
+        D9LogOnce(&bLoggedFormat, "DrawText: only left, top aligned text is supported");
+        return 0;
+    }
+    DXSprite* pTarget = pSprite != nullptr ? DXSprite::From(pSprite) : nullptr;
+    if (pTarget != nullptr && !pTarget->DXBegun()) {
+        D9LogOnce(&bLoggedSprite, "DrawText: the sprite given is not between Begin and End");
+        return 0;
+    }
+
+    // Without a sprite the text is drawn at once through the font's own.
+    bool bOwnSprite = false;
+    if (pTarget == nullptr) {
+        if (m_pSprite == nullptr)
+            m_pSprite = new DXSprite(m_pDevice);
+        if (FAILED(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND)))
+            return 0;
+        pTarget = m_pSprite;
+        bOwnSprite = true;
+    }
+
+    const std::size_t nBytes = Count < 0 ? std::char_traits<char>::length(pString) : static_cast<std::size_t>(Count);
+    INT nHeight = 0;
+    if (nBytes > 0) {
+        // Code page 949 keeps ASCII as it is: such text needs no decoding (and no allocation).
+        const bool bAscii = std::all_of(pString, pString + nBytes, [](char c) { return (c & 0x80) == 0; });
+        if (bAscii) {
+            nHeight = DXLayOut(
+                pTarget, [pString](std::size_t i) { return static_cast<char32_t>(pString[i]); }, nBytes, *pRect,
+                Format, Color);
+        } else {
+            const std::u32string sText = TxtDecodeAnsi(pString, static_cast<int>(std::min<std::size_t>(nBytes, 0x7FFFFFFF)));
+            nHeight = DXLayOut(
+                pTarget, [&sText](std::size_t i) { return sText[i]; }, sText.size(), *pRect, Format, Color);
+        }
+    }
+    if (bOwnSprite)
+        m_pSprite->End();
+    return nHeight;
+}
+
+}  // namespace
+
+HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width, UINT Weight, UINT, BOOL Italic,
+                               DWORD, DWORD, DWORD, DWORD, LPCSTR pFaceName, LPD3DXFONT* ppFont)
+{
+    static bool bLoggedWidth = false;
+    if (ppFont == nullptr)
+        return D3DERR_INVALIDCALL;
+    *ppFont = nullptr;
+    if (pDevice == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (Width != 0)
+        D9LogOnce(&bLoggedWidth, "D3DXCreateFont: character widths follow the face; the width asked for is ignored");
+    // The face name arrives in the ANSI code page, like every narrow text.
+    const std::u32string sFamily = pFaceName != nullptr ? TxtDecodeAnsi(pFaceName) : std::u32string();
+    std::unique_ptr<TxtFace> pFace = TxtFace::Create(sFamily, Height, static_cast<int>(Weight), Italic != FALSE);
+    if (!pFace)
+        return E_FAIL;
+    *ppFont = new DXFont(D9Device::From(pDevice), std::move(pFace));
+    return D3D_OK;
+}

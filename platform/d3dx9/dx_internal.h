@@ -1,0 +1,42 @@
+// Layer-internal: the sprite object's batch, which the font's glyphs join.
+#pragma once
+
+#include <vector>
+
+#include "d3dx9.h"
+#include "d9_device.h"
+
+class DXSprite final : public ID3DXSprite {
+public:
+    explicit DXSprite(D9Device* pDevice);
+    ~DXSprite() override;
+
+    static DXSprite* From(ID3DXSprite* pSprite) { return static_cast<DXSprite*>(pSprite); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE GetDevice(LPDIRECT3DDEVICE9* ppDevice) override;
+    HRESULT STDMETHODCALLTYPE GetTransform(D3DXMATRIX* pTransform) override;
+    HRESULT STDMETHODCALLTYPE SetTransform(const D3DXMATRIX* pTransform) override;
+    HRESULT STDMETHODCALLTYPE Begin(DWORD Flags) override;
+    HRESULT STDMETHODCALLTYPE Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
+                                   const D3DXVECTOR3* pPosition, D3DCOLOR Color) override;
+    HRESULT STDMETHODCALLTYPE Flush() override;
+    HRESULT STDMETHODCALLTYPE End() override;
+
+    bool DXBegun() const { return m_bBegun; }
+    // Queues an item whose source point p lands at (p + offset) in sprite
+    // space, then goes through the current transform. pOwner is held until drawn.
+    void DXQueue(D9DrawItem item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
+
+private:
+    ULONG m_nRefs = 1;
+    D9Device* m_pDevice;
+    D3DXMATRIX m_matTransform;
+    bool m_bBegun = false;
+    DWORD m_dwFlags = 0;
+    std::vector<D9DrawItem> m_aItems;
+    std::vector<IUnknown*> m_aOwners;
+};

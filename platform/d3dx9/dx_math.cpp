@@ -1,0 +1,87 @@
+// The two matrix helpers the sprite code builds its transforms with.
+#include <cmath>
+
+#include "d3dx9.h"
+
+D3DXMATRIX* WINAPI D3DXMatrixIdentity(D3DXMATRIX* pOut)
+{
+    if (pOut == nullptr)
+        return nullptr;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            pOut->m[r][c] = r == c ? 1.0f : 0.0f;
+    return pOut;
+}
+
+D3DXMATRIX* WINAPI D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2)
+{
+    if (pOut == nullptr || pM1 == nullptr || pM2 == nullptr)
+        return nullptr;
+    D3DXMATRIX mat;  // pOut may alias either factor
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) {
+            float f = 0.0f;
+            for (int k = 0; k < 4; k++)
+                f += pM1->m[r][k] * pM2->m[k][c];
+            mat.m[r][c] = f;
+        }
+    *pOut = mat;
+    return pOut;
+}
+
+namespace {
+
+// A 2D affine map in row-vector form: (x, y) -> (x * a + y * c + tx, x * b + y * d + ty).
+struct DXAffine2D {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+
+DXAffine2D DXThen(const DXAffine2D& m, const DXAffine2D& n)  // m first, then n
+{
+    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d, m.c * n.a + m.d * n.c,
+            m.c * n.b + m.d * n.d, m.tx * n.a + m.ty * n.c + n.tx, m.tx * n.b + m.ty * n.d + n.ty};
+}
+
+DXAffine2D DXTranslation(double x, double y) { return {1, 0, 0, 1, x, y}; }
+DXAffine2D DXScaling(double x, double y) { return {x, 0, 0, y, 0, 0}; }
+DXAffine2D DXRotation(double fAngle)  // as a rotation about z
+{
+    const double s = std::sin(fAngle), co = std::cos(fAngle);
+    return {co, s, -s, co, 0, 0};
+}
+
+}  // namespace
+
+// Msc^-1 * Msr^-1 * Ms * Msr * Msc * Mrc^-1 * Mr * Mrc * Mt, with null pieces the identity.
+D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR2* pScalingCenter,
+                                              FLOAT ScalingRotation, const D3DXVECTOR2* pScaling,
+                                              const D3DXVECTOR2* pRotationCenter, FLOAT Rotation,
+                                              const D3DXVECTOR2* pTranslation)
+{
+    if (pOut == nullptr)
+        return nullptr;
+    const double sx = pScalingCenter ? pScalingCenter->x : 0.0, sy = pScalingCenter ? pScalingCenter->y : 0.0;
+    const double rx = pRotationCenter ? pRotationCenter->x : 0.0, ry = pRotationCenter ? pRotationCenter->y : 0.0;
+
+    DXAffine2D m = DXTranslation(-sx, -sy);
+    if (pScaling != nullptr) {
+        m = DXThen(m, DXRotation(-ScalingRotation));
+        m = DXThen(m, DXScaling(pScaling->x, pScaling->y));
+        m = DXThen(m, DXRotation(ScalingRotation));
+    }
+    m = DXThen(m, DXTranslation(sx, sy));
+    m = DXThen(m, DXTranslation(-rx, -ry));
+    m = DXThen(m, DXRotation(Rotation));
+    m = DXThen(m, DXTranslation(rx, ry));
+    if (pTranslation != nullptr)
+        m = DXThen(m, DXTranslation(pTranslation->x, pTranslation->y));
+
+    D3DXMatrixIdentity(pOut);
+    pOut->_11 = static_cast<float>(m.a);
+    pOut->_12 = static_cast<float>(m.b);
+    pOut->_21 = static_cast<float>(m.c);
+    pOut->_22 = static_cast<float>(m.d);
+    pOut->_41 = static_cast<float>(m.tx);
+    pOut->_42 = static_cast<float>(m.ty);
+    return pOut;
+}

@@ -1,0 +1,172 @@
+// The sprite object: draws queued in issue order, composed by the device at End.
+#include <algorithm>
+
+#include "dx_internal.h"
+
+const IID IID_ID3DXSprite = {0xba0b762d, 0x7d28, 0x43ec, {0xb9, 0xdc, 0x2f, 0x84, 0x44, 0x3b, 0x06, 0x14}};
+
+namespace {
+// Room for a full frame of the program (201 sprites and a few hundred glyphs)
+// before the queue ever grows.
+constexpr std::size_t DX_QUEUE_RESERVE = 2048;
+}  // namespace
+
+DXSprite::DXSprite(D9Device* pDevice) : m_pDevice(pDevice)
+{
+    m_pDevice->AddRef();
+    D3DXMatrixIdentity(&m_matTransform);
+    m_aItems.reserve(DX_QUEUE_RESERVE);
+    m_aOwners.reserve(DX_QUEUE_RESERVE);
+}
+
+DXSprite::~DXSprite()
+{
+    for (IUnknown* pOwner : m_aOwners)
+        pOwner->Release();
+    m_pDevice->Release();
+}
+
+HRESULT STDMETHODCALLTYPE DXSprite::QueryInterface(REFIID riid, void** ppvObject)
+{
+    if (ppvObject == nullptr)
+        return E_POINTER;
+    *ppvObject = nullptr;
+    if (!D9IsUnknown(riid) && !D9SameIid(riid, IID_ID3DXSprite))
+        return E_NOINTERFACE;
+    AddRef();
+    *ppvObject = static_cast<ID3DXSprite*>(this);
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE DXSprite::AddRef() { return ++m_nRefs; }
+
+ULONG STDMETHODCALLTYPE DXSprite::Release()
+{
+    const ULONG nRefs = --m_nRefs;
+    if (nRefs == 0)
+        delete this;
+    return nRefs;
+}
+
+HRESULT STDMETHODCALLTYPE DXSprite::GetDevice(LPDIRECT3DDEVICE9* ppDevice)
+{
+    if (ppDevice == nullptr)
+        return D3DERR_INVALIDCALL;
+    m_pDevice->AddRef();
+    *ppDevice = m_pDevice;
+    return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DXSprite::GetTransform(D3DXMATRIX* pTransform)
+{
+    if (pTransform == nullptr)
+        return D3DERR_INVALIDCALL;
+    *pTransform = m_matTransform;
+    return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DXSprite::SetTransform(const D3DXMATRIX* pTransform)
+{
+    if (pTransform == nullptr)
+        return D3DERR_INVALIDCALL;
+    m_matTransform = *pTransform;
+    return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DXSprite::Begin(DWORD Flags)
+{
+    static bool bLogged = false;
+    // Render-state flags mean nothing to a software device; sorting and
+    // object-space drawing would change what is drawn, and are not done.
+    const DWORD dwUnsupported = D3DXSPRITE_OBJECTSPACE | D3DXSPRITE_BILLBOARD | D3DXSPRITE_SORT_TEXTURE |
+                                D3DXSPRITE_SORT_DEPTH_FRONTTOBACK | D3DXSPRITE_SORT_DEPTH_BACKTOFRONT;
+    if (Flags & dwUnsupported) {
+        D9LogOnce(&bLogged, "sprite sorting, billboards and object space are not supported");
+        return D3DERR_INVALIDCALL;
+    }
+    if (m_bBegun || (Flags & ~(dwUnsupported | D3DXSPRITE_DONOTSAVESTATE | D3DXSPRITE_DONOTMODIFY_RENDERSTATE |
+                                D3DXSPRITE_ALPHABLEND)) != 0)
+        return D3DERR_INVALIDCALL;
+    m_bBegun = true;
+    m_dwFlags = Flags;
+    return D3D_OK;
+}
+
+void DXSprite::DXQueue(D9DrawItem item, double fOffsetX, double fOffsetY, IUnknown* pOwner)
+{
+    // Only the 2D affine part applies: sprites lie in the z = 0 plane and the
+    // target is addressed in pixels.
+    const D3DXMATRIX& m = m_matTransform;
+    item.xf.a = m._11;
+    item.xf.b = m._12;
+    item.xf.c = m._21;
+    item.xf.d = m._22;
+    item.xf.tx = static_cast<float>(fOffsetX * m._11 + fOffsetY * m._21 + m._41);
+    item.xf.ty = static_cast<float>(fOffsetX * m._12 + fOffsetY * m._22 + m._42);
+    pOwner->AddRef();
+    m_aItems.push_back(item);
+    m_aOwners.push_back(pOwner);
+}
+
+HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect,
+                                         const D3DXVECTOR3* pCenter, const D3DXVECTOR3* pPosition, D3DCOLOR Color)
+{
+    if (!m_bBegun || pTexture == nullptr)
+        return D3DERR_INVALIDCALL;
+    D9Texture* pTex = D9Texture::From(pTexture);
+
+    D9DrawItem item;
+    item.pTexture = pTex;
+    item.nSrcLeft = 0;
+    item.nSrcTop = 0;
+    item.nSrcRight = pTex->Width();
+    item.nSrcBottom = pTex->Height();
+    if (pSrcRect != nullptr) {
+        // Texels beyond the texture are never read.
+        item.nSrcLeft = std::clamp<int>(pSrcRect->left, 0, pTex->Width());
+        item.nSrcTop = std::clamp<int>(pSrcRect->top, 0, pTex->Height());
+        item.nSrcRight = std::clamp<int>(pSrcRect->right, 0, pTex->Width());
+        item.nSrcBottom = std::clamp<int>(pSrcRect->bottom, 0, pTex->Height());
+    }
+    if (item.nSrcLeft >= item.nSrcRight || item.nSrcTop >= item.nSrcBottom)
+        return D3D_OK;
+    item.dwColor = Color;
+
+    // The rectangle's top-left corner sits at position - centre in sprite space.
+    const double fX = (pPosition ? pPosition->x : 0.0) - (pCenter ? pCenter->x : 0.0) - item.nSrcLeft;
+    const double fY = (pPosition ? pPosition->y : 0.0) - (pCenter ? pCenter->y : 0.0) - item.nSrcTop;
+    DXQueue(item, fX, fY, pTexture);
+    return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DXSprite::Flush()
+{
+    if (!m_bBegun)
+        return D3DERR_INVALIDCALL;
+    m_pDevice->D9Compose(m_aItems.data(), m_aItems.size(), (m_dwFlags & D3DXSPRITE_ALPHABLEND) != 0);
+    m_aItems.clear();
+    for (IUnknown* pOwner : m_aOwners)
+        pOwner->Release();
+    m_aOwners.clear();
+    return D3D_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DXSprite::End()
+{
+    if (!m_bBegun)
+        return D3DERR_INVALIDCALL;
+    Flush();
+    m_bBegun = false;
+    return D3D_OK;
+}
+
+HRESULT WINAPI D3DXCreateSprite(LPDIRECT3DDEVICE9 pDevice, LPD3DXSPRITE* ppSprite)
+{
+    if (ppSprite == nullptr)
+        return D3DERR_INVALIDCALL;
+    *ppSprite = nullptr;
+    if (pDevice == nullptr)
+        return D3DERR_INVALIDCALL;
+    *ppSprite = new DXSprite(D9Device::From(pDevice));
+    return D3D_OK;
+}
