@@ -16,6 +16,8 @@ struct JpegCase {
     bool bGrey;
 };
 
+void PrintTo(const JpegCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
 class JpegKinds : public testing::TestWithParam<JpegCase> {};
 
 // Left half red-ish, right half blue-ish: a swapped channel order or a lost
