@@ -187,12 +187,13 @@ protected:
                         const std::uint32_t nTexel =
                             u < 23 && v < 23 ? m_lamp.At(23 * g_anLamp[i][j] + u, v) : MAGENTA;  // the gap
                         const std::uint32_t nGot = frame.At(x + u, y + v);
-                        if (nTexel == MAGENTA)
+                        if (nTexel == MAGENTA) {
                             ASSERT_EQ(nGot, nBelow) << "lamp " << i << "," << j << " texel " << u << "," << v;
-                        else if (nTexel >> 24 == 0xFF)
+                        } else if (nTexel >> 24 == 0xFF) {
                             ASSERT_EQ(nGot, nTexel) << "lamp " << i << "," << j << " texel " << u << "," << v;
-                        else
+                        } else {
                             ASSERT_TRUE(Blended(nGot, nTexel, nBelow)) << "lamp " << i << "," << j;
+                        }
                     }
             }
     }
@@ -261,8 +262,9 @@ TEST_F(Frame, EveryLampShowsItsCellOnTheSmallestAndLargestBoards)
         for (int y = 0; y < 380; y++)
             for (int x = 0; x < 640; x++) {
                 const bool bOnBoard = x >= nLeft && x < nLeft + 24 * nCols && y >= nTop && y < nTop + 24 * nRows;
-                if (!bOnBoard)
+                if (!bOnBoard) {
                     ASSERT_EQ(frame.At(x, y), m_background.At(x, y)) << nCols << "x" << nRows << " at " << x << "," << y;
+                }
             }
     }
 }
