@@ -7,7 +7,6 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_DRIVER_H
@@ -86,7 +85,7 @@ bool TxtMatchFont(const std::u32string& sFamily, int nWeight, bool bItalic, cons
         FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(sUtf8.c_str()));
     FcPatternAddInteger(pPattern, FC_WEIGHT, nWeight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pPattern, FC_SLANT, bItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pPattern, FC_SCALABLE, FcTrue);
+    FcPatternAddBool(pPattern, FC_SCALABLE, FcTrue);  // bitmap-only faces cannot take every size
     if (pszLang != nullptr && *pszLang != '\0')
         FcPatternAddString(pPattern, FC_LANG, reinterpret_cast<const FcChar8*>(pszLang));
     FcConfigSubstitute(nullptr, pPattern, FcMatchPattern);
@@ -205,7 +204,7 @@ std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCel
                                          const char* pszLang)
 {
     if (nCellHeight == 0)
-        nCellHeight = 12;  // a zero height asks for the mapper's default size
+        nCellHeight = 12;  // zero asks for a default size; ours is the program's one
     TxtMatch match;
     if (!TxtMatchFont(sFamily, nWeight, bItalic, pszLang, &match))
         return nullptr;
@@ -239,6 +238,10 @@ std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCel
     const double fUnitsCell = static_cast<double>(nUnitsAscent + nUnitsDescent);
     const double fEm = face->units_per_EM;
 
+    // The em is a whole number of pixels, as the platform's mapper makes it
+    // (its em is the cell less the internal leading, both integers), so
+    // bytecode hinting sees a size it was tuned for; the cell itself is split
+    // into ascent and descent in the face's own proportion.
     int nPpem = 0;
     int nAscent = 0;
     int nDescent = 0;
@@ -258,6 +261,7 @@ std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCel
         return nullptr;
     }
 
+    // Semibold and heavier count as bold faces; only lighter ones are thickened.
     const bool bEmbolden = nWeight >= 700 && match.nWeight < FC_WEIGHT_DEMIBOLD;
     const bool bOblique = bItalic && match.nSlant == FC_SLANT_ROMAN;
     return std::make_unique<TxtFreeTypeFace>(face, match.sFile, nAscent, nDescent, bEmbolden, bOblique);

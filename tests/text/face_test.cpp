@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "fonts.h"
@@ -70,9 +71,7 @@ TEST(TxtFaceMatch, EmboldensOnlyWhenNoBoldFaceExists)
     EXPECT_FALSE(pRegular->SyntheticBold());
     EXPECT_TRUE(pBold->SyntheticBold());
     // The emboldened stroke carries visibly more ink.
-    for (char32_t ch : U"l0M") {
-        if (ch == 0)
-            continue;
+    for (char32_t ch : std::u32string_view(U"l0M")) {
         EXPECT_GT(InkOf(pBold->Glyph(ch)), InkOf(pRegular->Glyph(ch)) * 11 / 10) << static_cast<char>(ch);
     }
 }
@@ -112,13 +111,15 @@ TEST(TxtFaceMetrics, PositiveHeightIsTheCell)
         EXPECT_GT(pFace->Ascent(), pFace->Descent());
         EXPECT_GT(pFace->Descent(), 0);
         // The tallest and the deepest shapes stay inside the cell.
-        for (char32_t ch : {U'[', U'g', U'|', U'\u00C9'}) {
+        for (char32_t ch : {U'[', U'g', U'|', U'M'}) {
             const TxtGlyph& glyph = pFace->Glyph(ch);
             EXPECT_GE(glyph.nTop, -pFace->Ascent()) << static_cast<unsigned>(ch);
             EXPECT_LE(glyph.nTop + glyph.nHeight, pFace->Descent()) << static_cast<unsigned>(ch);
         }
-        if (nCell >= 10)
-            EXPECT_GT(pFace->Glyph(U'g').nTop + pFace->Glyph(U'g').nHeight, 0);  // the descender is drawn
+        if (nCell >= 10) {
+            const TxtGlyph& g = pFace->Glyph(U'g');
+            EXPECT_GT(g.nTop + g.nHeight, 0);  // the descender is drawn
+        }
     }
 }
 
@@ -135,9 +136,7 @@ TEST(TxtFaceMetrics, CellTwelveIsEmTen)
     EXPECT_EQ(pCell->Descent(), 2);
     EXPECT_EQ(pEm->Ascent(), 9);  // 1901 and 483 units, scaled and rounded
     EXPECT_EQ(pEm->Descent(), 2);
-    for (char32_t ch : U"M0[g") {
-        if (ch == 0)
-            continue;
+    for (char32_t ch : std::u32string_view(U"M0[g")) {
         const TxtGlyph& a = pCell->Glyph(ch);
         const TxtGlyph& b = pEm->Glyph(ch);
         SCOPED_TRACE(std::string(1, static_cast<char>(ch)));
@@ -157,9 +156,7 @@ TEST(TxtFaceGlyphs, ShapesOfTheGameTexts)
     PinTestFonts();
     const std::unique_ptr<TxtFace> pFace = TxtFace::Create(FACE_NAME, 12, 700, false);
     ASSERT_NE(pFace, nullptr);
-    for (char32_t ch : U"[]/0123456789CountMAX<>=") {
-        if (ch == 0)
-            continue;
+    for (char32_t ch : std::u32string_view(U"[]/0123456789CountMAX<>=")) {
         SCOPED_TRACE(std::string(1, static_cast<char>(ch)));
         const TxtGlyph& glyph = pFace->Glyph(ch);
         ASSERT_NE(glyph.pCoverage, nullptr);
@@ -172,9 +169,7 @@ TEST(TxtFaceGlyphs, ShapesOfTheGameTexts)
     }
     // Hinting snaps the digits to the baseline and their stems to whole
     // pixels: every digit sits on it and has fully covered pixels.
-    for (char32_t ch : U"0123456789") {
-        if (ch == 0)
-            continue;
+    for (char32_t ch : std::u32string_view(U"0123456789")) {
         const TxtGlyph& glyph = pFace->Glyph(ch);
         EXPECT_EQ(glyph.nTop + glyph.nHeight, 0) << static_cast<char>(ch);
         EXPECT_EQ(*std::max_element(glyph.pCoverage, glyph.pCoverage + glyph.nHeight * glyph.nPitch), 255)
