@@ -53,8 +53,9 @@ std::vector<HWND> W32ListWindows();
 void W32ClientSize(const W32Window* pWnd, int* pnWidth, int* pnHeight);
 
 // Sends WM_SIZE when the client size or the minimised state has changed since
-// the last one, and marks the window for repainting.
-void W32NoteResize(W32Window* pWnd);
+// the last one, and marks the window for repainting. nState is SIZE_* as an
+// event reported it, or -1 to ask SDL.
+void W32NoteResize(W32Window* pWnd, int nState = -1);
 
 // Turns one SDL event into messages: input is posted, window changes are sent.
 void W32TranslateEvent(const SDL_Event& ev);

@@ -288,10 +288,14 @@ static void W32WindowEvent(const SDL_WindowEvent& window)
     }
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        W32NoteResize(pWnd, pWnd->bMinimized ? SIZE_MINIMIZED : -1);
+        break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
-        W32NoteResize(pWnd);
+        W32NoteResize(pWnd, window.event == SDL_WINDOWEVENT_MINIMIZED   ? SIZE_MINIMIZED
+                            : window.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED
+                                                                        : SIZE_RESTORED);
         if ((pWnd = W32Find(hWnd)) != nullptr && window.event == SDL_WINDOWEVENT_RESTORED) {
             // Whatever was on screen before the window went away is gone.
             pWnd->nEpoch++;

@@ -102,12 +102,17 @@ static unsigned W32Bump(W32Window* pWnd)
     return ++pWnd->nEpoch;
 }
 
-void W32NoteResize(W32Window* pWnd)
+void W32NoteResize(W32Window* pWnd, int nState)
 {
     int nWidth = 0, nHeight = 0;
     W32ClientSize(pWnd, &nWidth, &nHeight);
-    const Uint32 dwFlags = pWnd->pWindow ? SDL_GetWindowFlags(pWnd->pWindow) : 0;
-    const bool bMinimized = (dwFlags & SDL_WINDOW_MINIMIZED) != 0;
+    if (nState < 0) {
+        const Uint32 dwFlags = pWnd->pWindow ? SDL_GetWindowFlags(pWnd->pWindow) : 0;
+        nState = (dwFlags & SDL_WINDOW_MINIMIZED)   ? SIZE_MINIMIZED
+                 : (dwFlags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED
+                                                    : SIZE_RESTORED;
+    }
+    const bool bMinimized = nState == SIZE_MINIMIZED;
     if (bMinimized == pWnd->bMinimized && nWidth == pWnd->nSentWidth && nHeight == pWnd->nSentHeight)
         return;
     pWnd->bMinimized = bMinimized;
@@ -120,8 +125,7 @@ void W32NoteResize(W32Window* pWnd)
     pWnd->nSentWidth = nWidth;
     pWnd->nSentHeight = nHeight;
     pWnd->bNeedsPaint = pWnd->bVisible;
-    const WPARAM wType = (dwFlags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-    SendMessageA(pWnd->hWnd, WM_SIZE, wType, MAKELPARAM(nWidth, nHeight));
+    SendMessageA(pWnd->hWnd, WM_SIZE, static_cast<WPARAM>(nState), MAKELPARAM(nWidth, nHeight));
 }
 
 // ---- Classes
@@ -435,7 +439,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
         return FALSE;
     }
     int nWidth = 0, nHeight = 0;
-    if (!(SDL_GetWindowFlags(pWnd->pWindow) & SDL_WINDOW_MINIMIZED))
+    if (!pWnd->bMinimized)
         W32ClientSize(pWnd, &nWidth, &nHeight);
     *lpRect = RECT{0, 0, nWidth, nHeight};
     return TRUE;
