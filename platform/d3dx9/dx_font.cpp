@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dx_internal.h"
+#include "dx_testing.h"
 #include "text.h"
 
 const IID IID_ID3DXFont = {0xd79dbb70, 0x5f21, 0x4d36, {0xbb, 0xc2, 0xff, 0x52, 0x5c, 0x21, 0x3c, 0xdc}};
@@ -62,6 +63,8 @@ public:
 
     INT STDMETHODCALLTYPE DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
                                     D3DCOLOR Color) override;
+
+    int DXRasterised() const { return m_pFace->RasterisedCount(); }
 
 private:
     const TxtGlyph& DXGlyph(char32_t ch)
@@ -181,8 +184,13 @@ INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, IN
 
 }  // namespace
 
+int DXFontRasterisedCount(ID3DXFont* pFont)
+{
+    return pFont != nullptr ? static_cast<DXFont*>(pFont)->DXRasterised() : 0;
+}
+
 HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width, UINT Weight, UINT, BOOL Italic,
-                               DWORD, DWORD, DWORD, DWORD, LPCSTR pFaceName, LPD3DXFONT* ppFont)
+                               DWORD CharSet, DWORD, DWORD, DWORD, LPCSTR pFaceName, LPD3DXFONT* ppFont)
 {
     static bool bLoggedWidth = false;
     if (ppFont == nullptr)
@@ -194,7 +202,12 @@ HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width
         D9LogOnce(&bLoggedWidth, "D3DXCreateFont: character widths follow the face; the width asked for is ignored");
     // The face name arrives in the ANSI code page, like every narrow text.
     const std::u32string sFamily = pFaceName != nullptr ? TxtDecodeAnsi(pFaceName) : std::u32string();
-    std::unique_ptr<TxtFace> pFace = TxtFace::Create(sFamily, Height, static_cast<int>(Weight), Italic != FALSE);
+    // With code page 949 as the ANSI code page the default character set is
+    // Hangul, so such a font must cover Korean.
+    constexpr DWORD DX_DEFAULT_CHARSET = 1, DX_HANGUL_CHARSET = 129;
+    const char* pszLang = CharSet == DX_DEFAULT_CHARSET || CharSet == DX_HANGUL_CHARSET ? "ko" : nullptr;
+    std::unique_ptr<TxtFace> pFace =
+        TxtFace::Create(sFamily, Height, static_cast<int>(Weight), Italic != FALSE, pszLang);
     if (!pFace)
         return E_FAIL;
     *ppFont = new DXFont(D9Device::From(pDevice), std::move(pFace));

@@ -1,0 +1,158 @@
+// The Direct3D object and the device: creation checks, reference counts,
+// scenes, clears and off-screen presentation.
+#include "d3d_fixture.h"
+
+namespace {
+
+struct BadParams {
+    const char* pszName;
+    void (*pfnBreak)(D3DPRESENT_PARAMETERS*);
+};
+
+}  // namespace
+
+TEST(Direct3D, RefusesOtherSdkVersions)
+{
+    EXPECT_EQ(Direct3DCreate9(31), nullptr);
+    IDirect3D9* pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(pD3D, nullptr);
+    EXPECT_EQ(pD3D->Release(), 0u);
+}
+
+TEST_F(D3DTest, CreateDeviceRefusesBadArgumentsAndLeavesNull)
+{
+    const BadParams cases[] = {
+        {"full screen", [](D3DPRESENT_PARAMETERS* p) { p->Windowed = FALSE; }},
+        {"16-bit format", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferFormat = D3DFMT_R5G6B5; }},
+        {"headless without a size", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferWidth = 0; }},
+        {"huge", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferHeight = 100000; }},
+        {"bad swap effect", [](D3DPRESENT_PARAMETERS* p) { p->SwapEffect = static_cast<D3DSWAPEFFECT>(9); }},
+        {"refresh rate in a window", [](D3DPRESENT_PARAMETERS* p) { p->FullScreen_RefreshRateInHz = 60; }},
+        {"multisampling", [](D3DPRESENT_PARAMETERS* p) { p->MultiSampleType = D3DMULTISAMPLE_4_SAMPLES; }},
+        {"four back buffers", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferCount = 4; }},
+        {"interval two", [](D3DPRESENT_PARAMETERS* p) { p->PresentationInterval = 2; }},
+        {"dead window", [](D3DPRESENT_PARAMETERS* p) { p->hDeviceWindow = reinterpret_cast<HWND>(0x1234); }},
+    };
+    for (const BadParams& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        D3DPRESENT_PARAMETERS pp = PresentParams();
+        c.pfnBreak(&pp);
+        IDirect3DDevice9* pDevice = reinterpret_cast<IDirect3DDevice9*>(0x1);
+        EXPECT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                       &pp, &pDevice),
+                  D3DERR_INVALIDCALL);
+        EXPECT_EQ(pDevice, nullptr);
+    }
+
+    D3DPRESENT_PARAMETERS pp = PresentParams();
+    IDirect3DDevice9* pDevice = reinterpret_cast<IDirect3DDevice9*>(0x1);
+    EXPECT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                   nullptr, &pDevice),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(pDevice, nullptr);
+    EXPECT_EQ(m_pD3D->CreateDevice(1, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &pDevice),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, 0, &pp, &pDevice), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                   &pDevice),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(pDevice, nullptr);
+    EXPECT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                   nullptr),
+              D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3DTest, ChildrenKeepTheirParentsAlive)
+{
+    // Released in the program's order, then in the reverse order: no dangling parent either way.
+    IDirect3DTexture9* pTex = MakeSolid(4, 4, 0xFF112233);
+    ASSERT_NE(pTex, nullptr);
+    m_pSprite->Release();
+    m_pSprite = nullptr;
+
+    EXPECT_EQ(m_pDevice->Release(), 1u) << "the texture still holds the device";
+    m_pDevice = nullptr;
+    EXPECT_EQ(m_pD3D->Release(), 1u) << "the device still holds Direct3D";
+    m_pD3D = nullptr;
+
+    IDirect3DDevice9* pDevice = nullptr;
+    ASSERT_EQ(pTex->GetDevice(&pDevice), D3D_OK);
+    EXPECT_EQ(pDevice->AddRef(), 3u);
+    EXPECT_EQ(pDevice->Release(), 2u);
+    EXPECT_EQ(pDevice->Release(), 1u);
+    EXPECT_EQ(pTex->Release(), 0u);  // frees the texture, then the device, then Direct3D (ASan checks the rest)
+}
+
+TEST_F(D3DTest, QueryInterfaceAnswersOnlyForItsOwnInterfaces)
+{
+    void* pv = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(m_pDevice->QueryInterface(IID_IDirect3DTexture9, &pv), E_NOINTERFACE);
+    EXPECT_EQ(pv, nullptr);
+    ASSERT_EQ(m_pDevice->QueryInterface(IID_IDirect3DDevice9, &pv), S_OK);
+    EXPECT_EQ(pv, m_pDevice);
+    EXPECT_EQ(m_pDevice->Release(), 2u) << "the fixture's and its sprite's references remain";
+    ASSERT_EQ(m_pSprite->QueryInterface(IID_ID3DXSprite, &pv), S_OK);
+    EXPECT_EQ(m_pSprite->Release(), 1u);
+    EXPECT_EQ(m_pSprite->QueryInterface(IID_ID3DXFont, &pv), E_NOINTERFACE);
+}
+
+TEST_F(D3DTest, ScenesDoNotNest)
+{
+    EXPECT_EQ(m_pDevice->EndScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_pDevice->BeginScene(), D3D_OK);
+    EXPECT_EQ(m_pDevice->BeginScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_pDevice->EndScene(), D3D_OK);
+    EXPECT_EQ(m_pDevice->EndScene(), D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3DTest, ClearFillsTheWholeTargetAndPresentCounts)
+{
+    EXPECT_EQ(D9PresentedFrame(m_pDevice, nullptr, nullptr), nullptr) << "nothing presented yet";
+    EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0), D3D_OK);
+    const auto frame = Presented();
+    EXPECT_EQ(D9PresentCount(m_pDevice), 1u);
+    for (std::uint32_t n : frame)
+        ASSERT_EQ(n, 0xFF123456u);
+
+    // A rectangle clears only itself, clipped to the target.
+    const D3DRECT rect{630, 470, 700, 500};
+    EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(m_pDevice->Clear(1, &rect, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+    const auto part = Presented();
+    EXPECT_EQ(Covered(part, 0xFF000000).nLeft, 630);
+    EXPECT_EQ(Covered(part, 0xFF000000).nTop, 470);
+    EXPECT_EQ(Covered(part, 0xFF000000).nRight, 639);
+    EXPECT_EQ(Covered(part, 0xFF000000).nBottom, 479);
+    EXPECT_EQ(D9PresentCount(m_pDevice), 2u);
+
+    EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no depth buffer";
+    const RECT src{0, 0, 10, 10};
+    EXPECT_EQ(m_pDevice->Present(&src, nullptr, NULL, nullptr), D3DERR_INVALIDCALL) << "rectangles need COPY";
+    EXPECT_EQ(D9PresentCount(m_pDevice), 2u);
+}
+
+TEST_F(D3DTest, TexturesHaveOneLevelAndTheirDescription)
+{
+    IDirect3DTexture9* pTex = nullptr;
+    EXPECT_EQ(m_pDevice->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTex, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(pTex, nullptr);
+    EXPECT_EQ(m_pDevice->CreateTexture(4, 4, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &pTex, nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(m_pDevice->CreateTexture(46, 23, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &pTex, nullptr), D3D_OK);
+    EXPECT_EQ(pTex->GetLevelCount(), 1u);
+    D3DSURFACE_DESC desc;
+    ASSERT_EQ(pTex->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 46u);
+    EXPECT_EQ(desc.Height, 23u);
+    EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+    EXPECT_EQ(pTex->GetLevelDesc(1, &desc), D3DERR_INVALIDCALL);
+
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(pTex->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_GE(locked.Pitch, 46 * 4);
+    EXPECT_EQ(pTex->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL) << "already locked";
+    EXPECT_EQ(pTex->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(pTex->UnlockRect(0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(pTex->Release(), 0u);
+}

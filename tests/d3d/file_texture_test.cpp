@@ -1,0 +1,217 @@
+// Textures read from PNG and JPEG files written at test time.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "d3d_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t KEY = 0xFFFF00FF;
+
+void WritePng(const fs::path& path, int nWidth, int nHeight, const std::vector<std::uint32_t>& aPixels)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(nWidth);
+    png.height = static_cast<png_uint_32>(nHeight);
+    png.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on a little-endian machine
+    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, aPixels.data(), 0, nullptr));
+}
+
+void WriteJpeg(const fs::path& path, int nWidth, int nHeight, std::uint32_t nColor)
+{
+    std::FILE* pFile = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, pFile);
+    cinfo.image_width = static_cast<JDIMENSION>(nWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(nHeight);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> aRow;
+    for (int x = 0; x < nWidth; x++) {
+        aRow.push_back(static_cast<JSAMPLE>(nColor >> 16));
+        aRow.push_back(static_cast<JSAMPLE>(nColor >> 8));
+        aRow.push_back(static_cast<JSAMPLE>(nColor));
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW pRow = aRow.data();
+        jpeg_write_scanlines(&cinfo, &pRow, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(pFile);
+}
+
+std::vector<std::uint32_t> ReadTexels(IDirect3DTexture9* pTex)
+{
+    D3DSURFACE_DESC desc;
+    EXPECT_EQ(pTex->GetLevelDesc(0, &desc), D3D_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(pTex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<std::uint32_t> a(static_cast<std::size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; y++)
+        std::memcpy(a.data() + y * desc.Width, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    desc.Width * 4);
+    pTex->UnlockRect(0);
+    return a;
+}
+
+}  // namespace
+
+class FileTexture : public D3DTest {
+protected:
+    void SetUp() override
+    {
+        D3DTest::SetUp();
+        m_dir = fs::temp_directory_path() / ("bw-d3d-" + std::to_string(getpid()));
+        fs::create_directories(m_dir);
+        m_oldDir = fs::current_path();
+        fs::current_path(m_dir);  // names are taken relative to the working directory
+        for (int y = 0; y < 23; y++)
+            for (int x = 0; x < 46; x++)
+                m_aSheet.push_back((x + y) % 3 == 0 ? KEY : 0xFF000000u | static_cast<std::uint32_t>(x * 5 + y));
+    }
+    void TearDown() override
+    {
+        fs::current_path(m_oldDir);
+        fs::remove_all(m_dir);
+        D3DTest::TearDown();
+    }
+
+    HRESULT Load(const char* pszFile, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DCOLOR dwKey,
+                 D3DXIMAGE_INFO* pInfo, IDirect3DTexture9** ppTex)
+    {
+        return D3DXCreateTextureFromFileExA(m_pDevice, pszFile, nWidth, nHeight, 1, 0, eFormat, D3DPOOL_MANAGED,
+                                            D3DX_DEFAULT, D3DX_DEFAULT, dwKey, pInfo, nullptr, ppTex);
+    }
+
+    fs::path m_dir, m_oldDir;
+    std::vector<std::uint32_t> m_aSheet;
+};
+
+TEST_F(FileTexture, APngAtItsOwnSizeIsAnExactCopyWithTheKeyMadeTransparent)
+{
+    WritePng("lamp.png", 46, 23, m_aSheet);
+    D3DXIMAGE_INFO info;
+    IDirect3DTexture9* pTex = nullptr;
+    ASSERT_EQ(Load("lamp.png", 46, 23, D3DFMT_A8R8G8B8, KEY, &info, &pTex), D3D_OK);
+    EXPECT_EQ(info.Width, 46u);
+    EXPECT_EQ(info.Height, 23u);
+    EXPECT_EQ(info.Depth, 1u);
+    EXPECT_EQ(info.MipLevels, 1u);
+    EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
+
+    const auto aTexels = ReadTexels(pTex);
+    ASSERT_EQ(aTexels.size(), m_aSheet.size());
+    for (std::size_t i = 0; i < aTexels.size(); i++)
+        ASSERT_EQ(aTexels[i], m_aSheet[i] == KEY ? 0u : m_aSheet[i]) << i;
+
+    // Keyed texels let the target show through when drawn.
+    const auto frame = Frame(0xFF101010, [&] {
+        const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
+        m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF);
+    });
+    EXPECT_EQ(At(frame, 0, 0), 0xFF101010u);
+    EXPECT_EQ(At(frame, 1, 0), m_aSheet[1]);
+    pTex->Release();
+
+    // Without the key the magenta stays, and a size of D3DX_DEFAULT is the file's own.
+    ASSERT_EQ(Load("lamp.png", D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, 0, nullptr, &pTex), D3D_OK);
+    D3DSURFACE_DESC desc;
+    pTex->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 46u);
+    EXPECT_EQ(desc.Height, 23u);
+    EXPECT_EQ(ReadTexels(pTex), m_aSheet);
+    pTex->Release();
+}
+
+TEST_F(FileTexture, AnotherSizeIsFittedAndTheInfoKeepsTheFilesOwn)
+{
+    WritePng("big.png", 46, 24, std::vector<std::uint32_t>(46 * 24, 0xFF336699));
+    D3DXIMAGE_INFO info;
+    IDirect3DTexture9* pTex = nullptr;
+    ASSERT_EQ(Load("big.png", 46, 23, D3DFMT_X8R8G8B8, 0, &info, &pTex), D3D_OK);
+    EXPECT_EQ(info.Width, 46u);
+    EXPECT_EQ(info.Height, 24u);
+    D3DSURFACE_DESC desc;
+    pTex->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 46u);
+    EXPECT_EQ(desc.Height, 23u);
+    EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+    for (std::uint32_t n : ReadTexels(pTex))
+        ASSERT_EQ(n, 0xFF336699u);
+    pTex->Release();
+}
+
+TEST_F(FileTexture, AJpegLoadsAsAnOpaqueTexture)
+{
+    WriteJpeg("background.jpg", 64, 48, 0x2080C0);
+    D3DXIMAGE_INFO info;
+    IDirect3DTexture9* pTex = nullptr;
+    ASSERT_EQ(Load("background.jpg", 64, 48, D3DFMT_X8R8G8B8, 0, &info, &pTex), D3D_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
+    EXPECT_EQ(info.Width, 64u);
+    EXPECT_EQ(info.Height, 48u);
+    for (std::uint32_t n : ReadTexels(pTex)) {
+        ASSERT_EQ(n >> 24, 0xFFu);
+        ASSERT_NEAR(static_cast<int>((n >> 16) & 0xFF), 0x20, 4);
+        ASSERT_NEAR(static_cast<int>((n >> 8) & 0xFF), 0x80, 4);
+        ASSERT_NEAR(static_cast<int>(n & 0xFF), 0xC0, 4);
+    }
+    pTex->Release();
+}
+
+TEST_F(FileTexture, FailuresLeaveTheTextureNull)
+{
+    std::FILE* pFile = std::fopen("text.png", "wb");
+    ASSERT_NE(pFile, nullptr);
+    std::fputs("not a picture", pFile);
+    std::fclose(pFile);
+    WritePng("lamp.png", 46, 23, m_aSheet);
+
+    struct Case {
+        const char* pszName;
+        IDirect3DDevice9* pDevice;
+        const char* pszFile;
+        D3DFORMAT eFormat;
+        HRESULT hrWant;
+    };
+    const Case cases[] = {
+        {"missing file", m_pDevice, "missing.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
+        {"not an image", m_pDevice, "text.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
+        {"a directory", m_pDevice, ".", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
+        {"no device", nullptr, "lamp.png", D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
+        {"no file name", m_pDevice, nullptr, D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
+        {"unsupported format", m_pDevice, "lamp.png", D3DFMT_R5G6B5, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        IDirect3DTexture9* pTex = reinterpret_cast<IDirect3DTexture9*>(0x1);
+        D3DXIMAGE_INFO info{};
+        EXPECT_EQ(D3DXCreateTextureFromFileExA(c.pDevice, c.pszFile, 46, 23, 1, 0, c.eFormat, D3DPOOL_MANAGED,
+                                               D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &pTex),
+                  c.hrWant);
+        EXPECT_EQ(pTex, nullptr);
+    }
+    EXPECT_EQ(Load("lamp.png", 46, 23, D3DFMT_A8R8G8B8, 0, nullptr, nullptr), D3DERR_INVALIDCALL);
+    // Nothing was left behind holding the device.
+    EXPECT_EQ(m_pDevice->AddRef(), 3u);  // the fixture, its sprite, this call
+    m_pDevice->Release();
+}

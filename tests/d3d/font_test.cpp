@@ -1,0 +1,190 @@
+// The font object: placement, colour, clipping, batching with the sprite and
+// a steady state that neither rasterises nor allocates.
+#include <filesystem>
+
+#include "d3d_fixture.h"
+#include "dx_testing.h"
+#include "fonts.h"
+
+namespace {
+constexpr std::uint32_t BLACK = 0xFF000000;
+constexpr std::uint32_t MAGENTA = 0xFFFF00FF;
+const char FACE_NAME[] = "\xB5\xB8\xC0\xBD";  // the program's face name, in code page 949
+}  // namespace
+
+class Font : public D3DTest {
+protected:
+    void SetUp() override
+    {
+        PinTestFonts(std::filesystem::exists(TEST_FONTS_NANUM_DIR));
+        D3DTest::SetUp();
+        ASSERT_EQ(D3DXCreateFontA(m_pDevice, 12, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, FACE_NAME, &m_pFont),
+                  D3D_OK);
+    }
+    void TearDown() override
+    {
+        if (m_pFont)
+            m_pFont->Release();
+        D3DTest::TearDown();
+    }
+
+    std::vector<std::uint32_t> Text(const char* psz, RECT rect, DWORD dwFormat, D3DCOLOR dwColor, INT* pnHeight = nullptr)
+    {
+        return Frame(BLACK, [&] {
+            const INT n = m_pFont->DrawTextA(m_pSprite, psz, -1, &rect, dwFormat, dwColor);
+            if (pnHeight)
+                *pnHeight = n;
+        });
+    }
+
+    ID3DXFont* m_pFont = nullptr;
+};
+
+TEST_F(Font, TextStartsAtTheRectanglesTopLeftInItsColour)
+{
+    INT nHeight = 0;
+    const auto frame = Text("Count > 3 < MAX = 19", {40, 380, 640, 480}, 0, MAGENTA, &nHeight);
+    EXPECT_GE(nHeight, 12);
+    EXPECT_LE(nHeight, 14) << "a 12-pixel cell";
+    const Bounds b = Covered(frame, BLACK);
+    ASSERT_GE(b.nRight, 0) << "nothing drawn";
+    EXPECT_GE(b.nLeft, 40);
+    EXPECT_LE(b.nLeft, 42);
+    EXPECT_GE(b.nTop, 380);
+    EXPECT_LE(b.nTop, 384);
+    EXPECT_LE(b.nBottom, 380 + nHeight) << "within the cell, give or take a pixel of overhang";
+    // Coverage scales the colour's alpha only: over black, red equals blue and green stays 0.
+    bool bFull = false;
+    for (std::uint32_t n : frame) {
+        ASSERT_EQ((n >> 16) & 0xFF, n & 0xFF);
+        ASSERT_EQ((n >> 8) & 0xFF, 0u);
+        bFull = bFull || n == MAGENTA;
+    }
+    EXPECT_TRUE(bFull) << "fully covered pixels take the colour exactly";
+}
+
+TEST_F(Font, TextIsClippedToItsRectangleUnlessToldNotTo)
+{
+    const char* psz = "WWWWWWWWWW";
+    EXPECT_LT(Covered(Text(psz, {100, 100, 130, 480}, 0, MAGENTA), BLACK).nRight, 130);
+    EXPECT_GE(Covered(Text(psz, {100, 100, 130, 480}, 0, MAGENTA), BLACK).nRight, 120);
+    EXPECT_GT(Covered(Text(psz, {100, 100, 130, 480}, DT_NOCLIP, MAGENTA), BLACK).nRight, 130);
+    EXPECT_LT(Covered(Text(psz, {100, 100, 640, 105}, 0, MAGENTA), BLACK).nBottom, 105);
+    // Beyond the back buffer's right edge nothing is drawn, and nothing breaks.
+    EXPECT_LT(Covered(Text(psz, {600, 100, 900, 480}, DT_NOCLIP, MAGENTA), BLACK).nRight, 640);
+    EXPECT_LT(Covered(Text(psz, {640, 100, 900, 480}, 0, MAGENTA), BLACK).nRight, 0);
+}
+
+TEST_F(Font, GlyphsJoinTheBatchWithTheSpritesTransform)
+{
+    const Bounds plain = Covered(Text("[3/4]", {0, 400, 640, 480}, 0, MAGENTA), BLACK);
+    IDirect3DTexture9* pWhite = MakeSolid(W, H, 0xFFFFFFFF, D3DFMT_X8R8G8B8);
+    const auto frame = Frame(BLACK, [&] {
+        D3DXMATRIX mat;
+        D3DXMatrixIdentity(&mat);
+        mat._41 = 10.0f;
+        mat._42 = -20.0f;
+        m_pSprite->SetTransform(&mat);
+        RECT rect{0, 400, 640, 480};
+        m_pFont->DrawTextA(m_pSprite, "[3/4]", -1, &rect, 0, MAGENTA);
+        D3DXMatrixIdentity(&mat);
+        m_pSprite->SetTransform(&mat);
+        // Drawn later in the same batch: covers the text, which was only queued.
+        const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
+        m_pSprite->Draw(pWhite, nullptr, nullptr, &pos, 0xFFFFFFFF);
+        m_pFont->DrawTextA(m_pSprite, "[3/4]", 3, &rect, 0, 0xFF00FF00);  // "[3/" alone
+    });
+    const Bounds moved = Covered(frame, 0xFFFFFFFF);
+    ASSERT_GE(plain.nRight, 0);
+    EXPECT_EQ(moved.nLeft, plain.nLeft) << "the later text is drawn untransformed, over the white";
+    EXPECT_EQ(moved.nTop, plain.nTop);
+    EXPECT_LT(moved.nRight, plain.nRight);
+    pWhite->Release();
+
+    // The translated text alone.
+    const auto shifted = Frame(BLACK, [&] {
+        D3DXMATRIX mat;
+        D3DXMatrixIdentity(&mat);
+        mat._41 = 10.0f;
+        mat._42 = -20.0f;
+        m_pSprite->SetTransform(&mat);
+        RECT rect{0, 400, 640, 480};
+        m_pFont->DrawTextA(m_pSprite, "[3/4]", -1, &rect, 0, MAGENTA);
+        D3DXMatrixIdentity(&mat);
+        m_pSprite->SetTransform(&mat);
+    });
+    const Bounds s = Covered(shifted, BLACK);
+    EXPECT_EQ(s.nLeft, plain.nLeft + 10);
+    EXPECT_EQ(s.nTop, plain.nTop - 20);
+    EXPECT_EQ(s.nRight, plain.nRight + 10);
+}
+
+TEST_F(Font, WithoutASpriteTextIsDrawnAtOnce)
+{
+    RECT rect{10, 10, 640, 480};
+    EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, BLACK, 1.0f, 0), D3D_OK);
+    EXPECT_GT(m_pFont->DrawTextA(nullptr, "Hello", -1, &rect, 0, MAGENTA), 0);
+    EXPECT_GE(Covered(Presented(), BLACK).nRight, 10);
+
+    EXPECT_EQ(m_pFont->DrawTextA(nullptr, "Hello", -1, nullptr, 0, MAGENTA), 0) << "no rectangle";
+    EXPECT_EQ(m_pFont->DrawTextA(m_pSprite, "Hello", -1, &rect, 0, MAGENTA), 0) << "sprite not begun";
+    const INT nOne = m_pFont->DrawTextA(nullptr, "a", -1, &rect, 0, MAGENTA);
+    EXPECT_EQ(m_pFont->DrawTextA(nullptr, "a\nb", -1, &rect, 0, MAGENTA), 2 * nOne) << "two lines";
+}
+
+TEST_F(Font, KoreanTextIsDecodedFromCodePage949)
+{
+    if (!std::filesystem::exists(TEST_FONTS_NANUM_DIR))
+        GTEST_SKIP() << "no Korean font installed";
+    const auto frame = Text(FACE_NAME, {50, 50, 640, 480}, 0, MAGENTA);
+    const Bounds b = Covered(frame, BLACK);
+    ASSERT_GE(b.nRight, 0);
+    EXPECT_GT(b.nRight - b.nLeft, 12) << "two syllables, not four replacement characters' worth of nothing";
+}
+
+TEST_F(Font, ASteadyFrameRasterisesAndAllocatesNothing)
+{
+    IDirect3DTexture9* pBack = MakeSolid(W, H, 0xFF203040, D3DFMT_X8R8G8B8);
+    IDirect3DTexture9* pLamp = MakeSolid(46, 23, 0x80FFFFFF);
+    char szText[128];
+    auto frame = [&] {
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, BLACK, 1.0f, 0);
+        m_pDevice->BeginScene();
+        m_pSprite->Begin(D3DXSPRITE_ALPHABLEND);
+        const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
+        m_pSprite->Draw(pBack, nullptr, nullptr, &pos, 0xFFFFFFFF);
+        for (int i = 0; i < 200; i++) {
+            D3DXMATRIX mat;
+            D3DXMatrixIdentity(&mat);
+            mat._41 = static_cast<float>(80 + 24 * (i % 20));
+            mat._42 = static_cast<float>(120 + 24 * (i / 20));
+            m_pSprite->SetTransform(&mat);
+            const RECT src{23 * (i % 2), 0, 23 * (i % 2) + 23, 23};
+            m_pSprite->Draw(pLamp, &src, nullptr, nullptr, 0xFFFFFFFF);
+        }
+        D3DXMATRIX mat;
+        D3DXMatrixIdentity(&mat);
+        m_pSprite->SetTransform(&mat);
+        for (int k = 0; k < 19; k++) {
+            RECT rect{40 * k, 400, 640, 480};
+            std::snprintf(szText, sizeof szText, "[%d/%d]", k % 20, k % 10);
+            m_pFont->DrawTextA(m_pSprite, szText, -1, &rect, 0, 0xFF00FF00);
+        }
+        RECT rect{40, 380, 640, 480};
+        m_pFont->DrawTextA(m_pSprite, "Count > 0 < MAX = 19", -1, &rect, 0, MAGENTA);
+        m_pSprite->End();
+        m_pDevice->EndScene();
+        m_pDevice->Present(nullptr, nullptr, NULL, nullptr);
+    };
+    frame();
+    const int nRasterised = DXFontRasterisedCount(m_pFont);
+    EXPECT_GT(nRasterised, 0);
+    const std::size_t nAllocations = TestAllocationCount();
+    for (int i = 0; i < 5; i++)
+        frame();
+    EXPECT_EQ(DXFontRasterisedCount(m_pFont), nRasterised);
+    EXPECT_EQ(TestAllocationCount(), nAllocations);
+    pBack->Release();
+    pLamp->Release();
+}

@@ -1,0 +1,268 @@
+// The sprite object over the software device: coverage, texel mapping,
+// blending, modulation, source rectangles, clipping and batch order.
+#include <cmath>
+
+#include "d3d_fixture.h"
+
+namespace {
+
+constexpr std::uint32_t BG = 0xFF204060;
+
+// Every texel different, all opaque: shows any shift or blur.
+std::vector<std::uint32_t> Pattern(int nWidth, int nHeight)
+{
+    std::vector<std::uint32_t> a;
+    for (int y = 0; y < nHeight; y++)
+        for (int x = 0; x < nWidth; x++)
+            a.push_back(0xFF000000u | static_cast<std::uint32_t>(x * 5) << 16 | static_cast<std::uint32_t>(y * 7) << 8 |
+                        static_cast<std::uint32_t>((x + y) * 3 + 1));
+    return a;
+}
+
+// The per-channel result of source alpha over the destination, rounded to nearest.
+std::uint32_t Over(std::uint32_t s, std::uint32_t d)
+{
+    const double a = s >> 24;
+    std::uint32_t n = 0;
+    for (int k = 0; k < 32; k += 8) {
+        const double fs = (s >> k) & 0xFF, fd = (d >> k) & 0xFF;
+        n |= static_cast<std::uint32_t>(std::lround((fs * a + fd * (255 - a)) / 255.0)) << k;
+    }
+    return n;
+}
+
+}  // namespace
+
+struct CoverageCase {
+    int x, y;
+    float fScale;
+    int nLeft, nTop, nRight, nBottom;  // inclusive
+};
+
+TEST_F(D3DTest, ACellCoversExactlyThePixelsWhoseCentresItContains)
+{
+    // Placed as the program places a sheet cell: scaled about its integer half.
+    const CoverageCase cases[] = {
+        {80, 120, 1.0f, 80, 120, 102, 142},
+        {100, 100, 2.0f, 89, 89, 134, 134},
+        {0, 0, 1.0f, 0, 0, 22, 22},
+        {300, 200, 0.5f, 305, 205, 316, 216},
+    };
+    IDirect3DTexture9* pSheet = MakeSolid(46, 23, 0xFFFFFFFF);
+    for (const CoverageCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " x" << c.fScale);
+        const auto frame = Frame(BG, [&] {
+            const RECT src{23, 0, 46, 23};
+            const D3DXVECTOR2 trans(static_cast<float>(c.x), static_cast<float>(c.y)), scaling(c.fScale, c.fScale),
+                center(11.0f, 11.0f), rot(0.0f, 0.0f);
+            D3DXMATRIX mat;
+            D3DXMatrixTransformation2D(&mat, &center, 0.0f, &scaling, &rot, 0.0f, &trans);
+            m_pSprite->SetTransform(&mat);
+            EXPECT_EQ(m_pSprite->Draw(pSheet, &src, nullptr, nullptr, 0xFFFFFFFF), D3D_OK);
+            D3DXMatrixIdentity(&mat);
+            m_pSprite->SetTransform(&mat);
+        });
+        const Bounds b = Covered(frame, BG);
+        EXPECT_EQ(b.nLeft, c.nLeft);
+        EXPECT_EQ(b.nTop, c.nTop);
+        EXPECT_EQ(b.nRight, c.nRight);
+        EXPECT_EQ(b.nBottom, c.nBottom);
+        // A uniform cell stays uniform under filtering: no edge bleeds in from outside the rectangle.
+        for (int y = b.nTop; y <= b.nBottom; y++)
+            for (int x = b.nLeft; x <= b.nRight; x++)
+                ASSERT_EQ(At(frame, x, y), 0xFFFFFFFFu) << x << "," << y;
+    }
+    pSheet->Release();
+}
+
+TEST_F(D3DTest, ScaleOneMapsEachTexelOntoOnePixel)
+{
+    const auto aTexels = Pattern(46, 23);
+    IDirect3DTexture9* pSheet = MakeTexture(46, 23, aTexels);
+    const auto frame = Frame(BG, [&] {
+        const D3DXVECTOR3 pos(10.0f, 20.0f, 0.0f);
+        m_pSprite->Draw(pSheet, nullptr, nullptr, &pos, 0xFFFFFFFF);
+        // The right-hand cell of the sheet, through a translation and a centre.
+        const RECT src{23, 0, 46, 23};
+        const D3DXVECTOR3 centre(3.0f, 4.0f, 0.0f), at(103.0f, 204.0f, 0.0f);
+        m_pSprite->Draw(pSheet, &src, &centre, &at, 0xFFFFFFFF);
+    });
+    for (int v = 0; v < 23; v++)
+        for (int u = 0; u < 46; u++)
+            ASSERT_EQ(At(frame, 10 + u, 20 + v), aTexels[static_cast<std::size_t>(v * 46 + u)]) << u << "," << v;
+    for (int v = 0; v < 23; v++)
+        for (int u = 0; u < 23; u++)
+            ASSERT_EQ(At(frame, 100 + u, 200 + v), aTexels[static_cast<std::size_t>(v * 46 + 23 + u)]) << u << "," << v;
+    EXPECT_EQ(At(frame, 99, 200), BG);
+    EXPECT_EQ(At(frame, 123, 200), BG);
+    EXPECT_EQ(At(frame, 100, 223), BG);
+    pSheet->Release();
+}
+
+TEST_F(D3DTest, BlendingIsSourceAlphaOverWithZeroAlphaSkipped)
+{
+    const std::vector<std::uint32_t> aTexels = {0x80FFFFFF, 0x00FFFFFF, 0xFF0A0B0C, 0x40FF0000, 0xC0123456, 0x01FFFFFF};
+    IDirect3DTexture9* pTex = MakeTexture(6, 1, aTexels);
+    const auto frame = Frame(0xFF000000, [&] {
+        const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
+        m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF);
+    });
+    EXPECT_EQ(At(frame, 0, 0), 0xBF808080u) << "alpha blends like colour: 128*128/255 + 255*127/255";
+    EXPECT_EQ(At(frame, 1, 0), 0xFF000000u) << "alpha 0 leaves the target";
+    EXPECT_EQ(At(frame, 2, 0), 0xFF0A0B0Cu) << "alpha 255 is an exact copy";
+    for (int x = 3; x < 6; x++)
+        EXPECT_EQ(At(frame, x, 0), Over(aTexels[static_cast<std::size_t>(x)], 0xFF000000u)) << x;
+
+    // Over a coloured target, on every texel kind of the same row.
+    const auto over = Frame(BG, [&] {
+        const D3DXVECTOR3 pos(5.0f, 5.0f, 0.0f);
+        m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF);
+    });
+    for (int x = 0; x < 6; x++)
+        EXPECT_EQ(At(over, 5 + x, 5), Over(aTexels[static_cast<std::size_t>(x)], BG)) << x;
+    pTex->Release();
+}
+
+TEST_F(D3DTest, ColourModulatesTexelsAndWhiteLeavesThemExact)
+{
+    IDirect3DTexture9* pGrey = MakeSolid(2, 2, 0xFF808080);
+    IDirect3DTexture9* pWhite = MakeSolid(2, 2, 0xFFFFFFFF);
+    const auto frame = Frame(0xFF000000, [&] {
+        const D3DXVECTOR3 a(0.0f, 0.0f, 0.0f), b(10.0f, 0.0f, 0.0f), c(20.0f, 0.0f, 0.0f);
+        m_pSprite->Draw(pGrey, nullptr, nullptr, &a, 0xFF804020);
+        m_pSprite->Draw(pWhite, nullptr, nullptr, &b, 0x80FFFFFF);  // the colour's alpha scales the texel's
+        m_pSprite->Draw(pGrey, nullptr, nullptr, &c, 0x00FFFFFF);
+    });
+    EXPECT_EQ(At(frame, 0, 0), 0xFF402010u);
+    EXPECT_EQ(At(frame, 10, 0), 0xBF808080u);
+    EXPECT_EQ(At(frame, 20, 0), 0xFF000000u) << "modulated to alpha 0: skipped";
+    pGrey->Release();
+    pWhite->Release();
+}
+
+TEST_F(D3DTest, X8TexturesAreOpaqueAndBlendingOffReplaces)
+{
+    IDirect3DTexture9* pX8 = MakeSolid(4, 4, 0x00123456, D3DFMT_X8R8G8B8);
+    IDirect3DTexture9* pClear = MakeSolid(4, 4, 0x00FFFFFF);
+    const auto frame = Frame(BG, [&] {
+        const D3DXVECTOR3 a(0.0f, 0.0f, 0.0f), b(10.0f, 0.0f, 0.0f);
+        m_pSprite->Draw(pX8, nullptr, nullptr, &a, 0xFFFFFFFF);
+        m_pSprite->Draw(pClear, nullptr, nullptr, &b, 0xFFFFFFFF);
+    });
+    EXPECT_EQ(At(frame, 0, 0), 0xFF123456u);
+    EXPECT_EQ(At(frame, 10, 0), BG);
+
+    const auto replaced = Frame(BG, [&] {
+        const D3DXVECTOR3 b(10.0f, 0.0f, 0.0f);
+        m_pSprite->Draw(pClear, nullptr, nullptr, &b, 0xFFFFFFFF);
+    }, 0);
+    EXPECT_EQ(At(replaced, 10, 0), 0x00FFFFFFu) << "without alpha blending the texel replaces the target";
+    pX8->Release();
+    pClear->Release();
+}
+
+TEST_F(D3DTest, DrawsClipAtEveryEdge)
+{
+    const auto aTexels = Pattern(23, 23);
+    IDirect3DTexture9* pCell = MakeTexture(23, 23, aTexels);
+    const int positions[][2] = {{-5, -7}, {630, 470}, {-22, 100}, {100, -22}, {617, 457},
+                                {-23, 0}, {640, 0},   {0, 480},   {-1000, -1000}, {5000, 300}};
+    for (const auto& p : positions) {
+        SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
+        const auto frame = Frame(BG, [&] {
+            const D3DXVECTOR3 pos(static_cast<float>(p[0]), static_cast<float>(p[1]), 0.0f);
+            m_pSprite->Draw(pCell, nullptr, nullptr, &pos, 0xFFFFFFFF);
+        });
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const int u = x - p[0], v = y - p[1];
+                const bool bIn = u >= 0 && u < 23 && v >= 0 && v < 23;
+                ASSERT_EQ(At(frame, x, y), bIn ? aTexels[static_cast<std::size_t>(v * 23 + u)] : BG) << x << "," << y;
+            }
+    }
+    pCell->Release();
+}
+
+TEST_F(D3DTest, DrawsLandInIssueOrderAndOnlyInsideABatch)
+{
+    IDirect3DTexture9* pRed = MakeSolid(10, 10, 0xFFFF0000);
+    IDirect3DTexture9* pBlue = MakeSolid(10, 10, 0xFF0000FF);
+    const D3DXVECTOR3 a(0.0f, 0.0f, 0.0f), b(5.0f, 0.0f, 0.0f);
+    EXPECT_EQ(m_pSprite->Draw(pRed, nullptr, nullptr, &a, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_pSprite->End(), D3DERR_INVALIDCALL);
+
+    const auto frame = Frame(BG, [&] {
+        EXPECT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3DERR_INVALIDCALL) << "already begun";
+        m_pSprite->Draw(pBlue, nullptr, nullptr, &b, 0xFFFFFFFF);
+        m_pSprite->Draw(pRed, nullptr, nullptr, &a, 0xFFFFFFFF);
+        // A null texture draws nothing and spoils nothing after it.
+        EXPECT_EQ(m_pSprite->Draw(nullptr, nullptr, nullptr, &a, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+        m_pSprite->Draw(pBlue, nullptr, nullptr, &b, 0x00FFFFFF);
+    });
+    EXPECT_EQ(At(frame, 7, 5), 0xFFFF0000u) << "the later draw lies over the earlier one";
+    EXPECT_EQ(At(frame, 12, 5), 0xFF0000FFu);
+    EXPECT_EQ(At(frame, 15, 5), BG);
+
+    // The batch holds its textures: released before End, still drawn.
+    EXPECT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+    m_pSprite->Draw(pRed, nullptr, nullptr, &b, 0xFFFFFFFF);
+    EXPECT_EQ(pRed->Release(), 1u);
+    EXPECT_EQ(m_pSprite->End(), D3D_OK);
+    EXPECT_EQ(At(Presented(), 12, 5), 0xFFFF0000u);
+    pBlue->Release();
+}
+
+TEST_F(D3DTest, AClearIsNeverLostBehindAFullScreenDraw)
+{
+    IDirect3DTexture9* pOpaque = MakeSolid(W, H, 0xFF00FF00, D3DFMT_X8R8G8B8);
+    IDirect3DTexture9* pHalf = MakeSolid(W, H, 0x80FFFFFF);
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), shifted(1.0f, 0.0f, 0.0f);
+
+    auto all = [](const std::vector<std::uint32_t>& frame, std::uint32_t n) {
+        return std::all_of(frame.begin(), frame.end(), [n](std::uint32_t p) { return p == n; });
+    };
+    EXPECT_TRUE(all(Frame(0xFFFF0000, [&] { m_pSprite->Draw(pOpaque, nullptr, nullptr, &origin, 0xFFFFFFFF); }),
+                    0xFF00FF00));
+    EXPECT_TRUE(all(Frame(0xFF0000FF, [] {}), 0xFF0000FF)) << "a clear with nothing drawn";
+    EXPECT_TRUE(all(Frame(0xFF0000FF, [&] { m_pSprite->Draw(pHalf, nullptr, nullptr, &origin, 0xFFFFFFFF); }),
+                    Over(0x80FFFFFF, 0xFF0000FF)))
+        << "a translucent cover blends over the clear colour";
+    const auto frame = Frame(0xFF0000FF, [&] { m_pSprite->Draw(pOpaque, nullptr, nullptr, &shifted, 0xFFFFFFFF); });
+    EXPECT_EQ(At(frame, 0, 0), 0xFF0000FFu) << "a cover one pixel short keeps the clear";
+    EXPECT_EQ(At(frame, 1, 0), 0xFF00FF00u);
+    pOpaque->Release();
+    pHalf->Release();
+}
+
+TEST(D3DXMath, Transformation2DComposesScalingRotationAndTranslation)
+{
+    D3DXMATRIX mat;
+    const D3DXVECTOR2 centre(11.0f, 11.0f), scaling(2.0f, 2.0f), trans(100.0f, 100.0f);
+    D3DXMatrixTransformation2D(&mat, &centre, 0.0f, &scaling, nullptr, 0.0f, &trans);
+    EXPECT_EQ(mat._11, 2.0f);
+    EXPECT_EQ(mat._22, 2.0f);
+    EXPECT_EQ(mat._12, 0.0f);
+    EXPECT_EQ(mat._21, 0.0f);
+    EXPECT_EQ(mat._41, 89.0f);
+    EXPECT_EQ(mat._42, 89.0f);
+    EXPECT_EQ(mat._33, 1.0f);
+    EXPECT_EQ(mat._44, 1.0f);
+
+    // A quarter turn about (5, 5) keeps it and takes (6, 5) to (5, 6).
+    const D3DXVECTOR2 pivot(5.0f, 5.0f);
+    D3DXMatrixTransformation2D(&mat, nullptr, 0.0f, nullptr, &pivot, static_cast<float>(M_PI / 2), nullptr);
+    auto apply = [&](float x, float y) {
+        return D3DXVECTOR2(x * mat._11 + y * mat._21 + mat._41, x * mat._12 + y * mat._22 + mat._42);
+    };
+    EXPECT_NEAR(apply(5, 5).x, 5.0f, 1e-5f);
+    EXPECT_NEAR(apply(5, 5).y, 5.0f, 1e-5f);
+    EXPECT_NEAR(apply(6, 5).x, 5.0f, 1e-5f);
+    EXPECT_NEAR(apply(6, 5).y, 6.0f, 1e-5f);
+
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixTransformation2D(&mat, nullptr, 0.0f, nullptr, nullptr, 0.0f, nullptr);
+    EXPECT_EQ(mat, identity) << "null pieces are the identity";
+    EXPECT_EQ(identity(3, 3), 1.0f);
+    EXPECT_EQ(identity.m[0][1], 0.0f);
+}
