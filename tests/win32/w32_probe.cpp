@@ -90,7 +90,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         std::printf("result %d\n", nResult);
         std::fflush(stdout);
         // Whatever the owner was sent during the box is in the queue by now: drain it.
-        PostMessageA(hWnd, WM_USER, 0, 0);
+        PostMessageA(NULL, WM_USER, 0, 0);  // a thread message: it outlives the window
         MSG msg;
         for (;;) {
             if (!PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))

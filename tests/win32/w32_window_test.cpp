@@ -64,7 +64,14 @@ TEST_F(WindowTest, UnregisteringWaitsForTheLastWindow)
 TEST_F(WindowTest, CreationShowAndUpdateSendTheirMessagesInOrder)
 {
     int nParam = 0;
+    CREATESTRUCTA csSeen{};
+    g_fnAnswer = [&](HWND, UINT uMsg, WPARAM, LPARAM lParam, LRESULT*) {
+        if (uMsg == WM_CREATE)
+            csSeen = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        return false;
+    };
     HWND hWnd = MakeWindow("W32Test", &nParam);
+    g_fnAnswer = nullptr;
     ASSERT_NE(hWnd, nullptr);
     const std::vector<UINT> aCreate = LoggedMessages(hWnd);
     ASSERT_FALSE(aCreate.empty());
@@ -72,14 +79,10 @@ TEST_F(WindowTest, CreationShowAndUpdateSendTheirMessagesInOrder)
     EXPECT_GT(Find(aCreate, WM_CREATE), 0);
     EXPECT_EQ(Find(aCreate, WM_SHOWWINDOW), -1);
     EXPECT_EQ(Find(aCreate, WM_PAINT), -1);
-    for (const W32Logged& logged : g_aLog)
-        if (logged.uMsg == WM_CREATE) {
-            const auto* pcs = reinterpret_cast<const CREATESTRUCTA*>(logged.lParam);
-            EXPECT_EQ(pcs->lpCreateParams, &nParam);
-            EXPECT_STREQ(pcs->lpszClass, "W32Test");
-            EXPECT_EQ(pcs->cx, 320);
-            EXPECT_EQ(pcs->cy, 240);
-        }
+    EXPECT_EQ(csSeen.lpCreateParams, &nParam);
+    EXPECT_STREQ(csSeen.lpszClass, "W32Test");
+    EXPECT_EQ(csSeen.cx, 320);
+    EXPECT_EQ(csSeen.cy, 240);
     EXPECT_TRUE(SDL_GetWindowFlags(W32SdlWindow(hWnd)) & SDL_WINDOW_HIDDEN);
 
     g_aLog.clear();
