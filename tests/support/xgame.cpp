@@ -1,0 +1,319 @@
+// Reading the game's screen: predicted boards, decoded pictures, lamp and text checks.
+#include "xgame.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "board.h"
+#include "layout.h"
+#include "random.h"
+
+namespace xg {
+
+namespace {
+
+constexpr std::uint32_t COLOR_KEY = 0xFFFF00FFu;
+constexpr int BLUR = 2;  // sprite sampling and the present's stretch each reach one pixel
+
+int Channel(std::uint32_t argb, int i)
+{
+    return static_cast<int>((argb >> (16 - 8 * i)) & 0xFF);
+}
+
+Board FromModel()
+{
+    Board board;
+    board.nCols = g_nCols;
+    board.nRows = g_nRows;
+    board.nMoves = g_nMoves;
+    for (int c = 0; c < g_nCols; c++)
+        for (int r = 0; r < g_nRows; r++)
+            board.anLamp.push_back(g_anLamp[c][r]);
+    for (int k = 0; k < g_nMoves; k++) {
+        board.anMoveX.push_back(g_anMoveX[k]);
+        board.anMoveY.push_back(g_anMoveY[k]);
+    }
+    return board;
+}
+
+void ToModel(const Board& board)
+{
+    std::memset(g_anLamp, 0, sizeof g_anLamp);
+    g_nCols = board.nCols;
+    g_nRows = board.nRows;
+    g_nMoves = board.nMoves;
+    for (int c = 0; c < board.nCols; c++)
+        for (int r = 0; r < board.nRows; r++)
+            g_anLamp[c][r] = board.At(c, r);
+}
+
+bool LoadPng(const std::string& strPath, xh::Image* pImage, std::string* pstrWhy)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, strPath.c_str())) {
+        *pstrWhy = strPath + ": " + image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+    pImage->width = static_cast<int>(image.width);
+    pImage->height = static_cast<int>(image.height);
+    pImage->argb.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+    if (!png_image_finish_read(&image, nullptr, pImage->argb.data(), 0, nullptr)) {
+        *pstrWhy = strPath + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    char szMessage[JMSG_LENGTH_MAX];
+};
+
+bool LoadJpeg(const std::string& strPath, xh::Image* pImage, std::string* pstrWhy)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(strPath.c_str(), "rb"), std::fclose);
+    if (!pFile) {
+        *pstrWhy = strPath + ": cannot be opened";
+        return false;
+    }
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    // The library's default handler exits the process; throwing is the only way back.
+    err.mgr.error_exit = [](j_common_ptr p) {
+        auto* pErr = reinterpret_cast<JpegError*>(p->err);
+        pErr->mgr.format_message(p, pErr->szMessage);
+        throw std::string(pErr->szMessage);
+    };
+    jpeg_create_decompress(&cinfo);
+    try {
+        jpeg_stdio_src(&cinfo, pFile.get());
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&cinfo);
+        pImage->width = static_cast<int>(cinfo.output_width);
+        pImage->height = static_cast<int>(cinfo.output_height);
+        pImage->argb.assign(static_cast<std::size_t>(pImage->width) * pImage->height, 0);
+        std::vector<unsigned char> row(static_cast<std::size_t>(pImage->width) * 3);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = static_cast<int>(cinfo.output_scanline);
+            JSAMPROW pRow = row.data();
+            jpeg_read_scanlines(&cinfo, &pRow, 1);
+            for (int x = 0; x < pImage->width; x++) {
+                const unsigned char* p = &row[static_cast<std::size_t>(x) * 3];
+                pImage->argb[static_cast<std::size_t>(y) * pImage->width + x] =
+                    0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+            }
+        }
+        jpeg_finish_decompress(&cinfo);
+    } catch (const std::string& strError) {
+        *pstrWhy = strPath + ": " + strError;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+enum class Texel { Opaque, Keyed, Other };
+
+Texel Kind(std::uint32_t argb)
+{
+    if (argb == COLOR_KEY)
+        return Texel::Keyed;
+    return (argb >> 24) == 0xFF ? Texel::Opaque : Texel::Other;
+}
+
+// One lamp picture against cell nState of the sheet; the first mismatch in *pstrWhy.
+bool CheckCell(const Screen& screen, int nX0, int nY0, const xh::Image& sheet, int nState,
+               const xh::Image& background, int nTolerance, std::string* pstrWhy)
+{
+    // The one-pixel gap around a picture shows the background like a keyed
+    // texel; past it lies the next lamp, which this cell cannot judge.
+    auto kindAt = [&](int u, int v) {
+        if (u < -1 || v < -1 || u > CELL || v > CELL)
+            return Texel::Other;
+        if (u < 0 || v < 0 || u == CELL || v == CELL)
+            return Texel::Keyed;
+        return Kind(sheet.At(CELL * nState + u, v));
+    };
+    int nOpaque = 0, nKeyed = 0;
+    for (int v = 0; v < CELL; v++) {
+        for (int u = 0; u < CELL; u++) {
+            const Texel kind = Kind(sheet.At(CELL * nState + u, v));
+            if (kind == Texel::Other)
+                continue;
+            Range range;
+            bool bUniform = true;
+            for (int dv = -BLUR; dv <= BLUR && bUniform; dv++) {
+                for (int du = -BLUR; du <= BLUR && bUniform; du++) {
+                    bUniform = kindAt(u + du, v + dv) == kind;
+                    if (bUniform)
+                        range.Add(kind == Texel::Opaque ? sheet.At(CELL * nState + u + du, v + dv)
+                                                        : background.At(nX0 + u + du, nY0 + v + dv));
+                }
+            }
+            if (!bUniform)
+                continue;
+            const std::uint32_t shown = screen.At(nX0 + u, nY0 + v);
+            if (!range.Holds(shown, nTolerance)) {
+                char szWhy[160];
+                std::snprintf(szWhy, sizeof szWhy, "texel (%d, %d) of cell %d, a %s texel, shows %s", u, v, nState,
+                              kind == Texel::Opaque ? "lamp" : "keyed", Describe(shown).c_str());
+                *pstrWhy = szWhy;
+                return false;
+            }
+            (kind == Texel::Opaque ? nOpaque : nKeyed)++;
+        }
+    }
+    if (nOpaque == 0 || nKeyed == 0) {
+        *pstrWhy = "the sheet's cell has no opaque or no keyed area to judge";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Board ScrambledBoard(std::uint32_t nSeed)
+{
+    std::memset(g_anLamp, 0, sizeof g_anLamp);
+    g_nMoves = 0;
+    g_nCount = 0;
+    RandSeed(nSeed);
+    ScrambleBoard();
+    return FromModel();
+}
+
+Board Toggled(const Board& board, int nCol, int nRow)
+{
+    ToModel(board);
+    ToggleBlock(nCol, nRow);
+    Board result = FromModel();
+    result.anMoveX = board.anMoveX;
+    result.anMoveY = board.anMoveY;
+    return result;
+}
+
+void LampOrigin(const Board& board, int nCol, int nRow, int* pnX, int* pnY)
+{
+    const int nCols = g_nCols, nRows = g_nRows;
+    g_nCols = board.nCols;
+    g_nRows = board.nRows;
+    LampPosition(nCol, nRow, pnX, pnY);
+    g_nCols = nCols;
+    g_nRows = nRows;
+}
+
+bool LoadPicture(const std::string& strPath, xh::Image* pImage, std::string* pstrWhy)
+{
+    const bool bPng = strPath.size() > 4 && strPath.compare(strPath.size() - 4, 4, ".png") == 0;
+    return bPng ? LoadPng(strPath, pImage, pstrWhy) : LoadJpeg(strPath, pImage, pstrWhy);
+}
+
+std::uint32_t Screen::At(int nX, int nY) const
+{
+    const int x = std::clamp(ClientX(nX), 0, m_client.width - 1);
+    const int y = std::clamp(ClientY(nY), 0, m_client.height - 1);
+    return m_client.At(x, y);
+}
+
+void Range::Add(std::uint32_t argb)
+{
+    for (int i = 0; i < 3; i++) {
+        lo[i] = std::min(lo[i], Channel(argb, i));
+        hi[i] = std::max(hi[i], Channel(argb, i));
+    }
+}
+
+bool Range::Holds(std::uint32_t argb, int nTolerance) const
+{
+    for (int i = 0; i < 3; i++) {
+        const int c = Channel(argb, i);
+        if (c < lo[i] - nTolerance || c > hi[i] + nTolerance)
+            return false;
+    }
+    return true;
+}
+
+LampReport CheckLamps(const Screen& screen, const Board& board, const xh::Image& sheet, const xh::Image& background,
+                      int nTolerance)
+{
+    LampReport report;
+    for (int c = 0; c < board.nCols; c++) {
+        for (int r = 0; r < board.nRows; r++) {
+            int nX = 0, nY = 0;
+            LampOrigin(board, c, r, &nX, &nY);
+            std::string strWhy;
+            if (CheckCell(screen, nX, nY, sheet, board.At(c, r), background, nTolerance, &strWhy)) {
+                report.nChecked++;
+            } else {
+                char szHead[64];
+                std::snprintf(szHead, sizeof szHead, "lamp (%d, %d), state %d: ", c, r, board.At(c, r));
+                report.errors.push_back(szHead + strWhy);
+            }
+        }
+    }
+    return report;
+}
+
+int ShownState(const Screen& screen, const Board& board, int nCol, int nRow, const xh::Image& sheet,
+               const xh::Image& background, int nTolerance)
+{
+    int nX = 0, nY = 0;
+    LampOrigin(board, nCol, nRow, &nX, &nY);
+    std::string strWhy;
+    const bool bOff = CheckCell(screen, nX, nY, sheet, 0, background, nTolerance, &strWhy);
+    const bool bOn = CheckCell(screen, nX, nY, sheet, 1, background, nTolerance, &strWhy);
+    return bOff == bOn ? -1 : (bOn ? 1 : 0);
+}
+
+bool IsHintGreen(std::uint32_t argb)
+{
+    const int r = Channel(argb, 0), g = Channel(argb, 1), b = Channel(argb, 2);
+    return g >= 150 && g - std::max(r, b) >= 100;
+}
+
+bool IsCountMagenta(std::uint32_t argb)
+{
+    const int r = Channel(argb, 0), g = Channel(argb, 1), b = Channel(argb, 2);
+    return r >= 150 && b >= 150 && std::min(r, b) - g >= 100;
+}
+
+Extent FindColour(const Screen& screen, bool (*pfnIs)(std::uint32_t), int nLeft, int nTop, int nRight, int nBottom)
+{
+    Extent extent;
+    for (int y = nTop; y < nBottom; y++) {
+        for (int x = nLeft; x < nRight; x++) {
+            if (!pfnIs(screen.At(x, y)))
+                continue;
+            if (extent.nPixels++ == 0) {
+                extent.top = extent.bottom = y;
+                extent.left = extent.right = x;
+            }
+            extent.top = std::min(extent.top, y);
+            extent.bottom = std::max(extent.bottom, y);
+            extent.left = std::min(extent.left, x);
+            extent.right = std::max(extent.right, x);
+        }
+    }
+    return extent;
+}
+
+std::string Describe(std::uint32_t argb)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "#%06X", argb & 0xFFFFFFu);
+    return sz;
+}
+
+}  // namespace xg

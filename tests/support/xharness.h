@@ -1,0 +1,124 @@
+// Real-X test harness: a private Xvfb, programs started in it, their windows
+// found, captured and given real input.
+//
+//     std::string strWhy;
+//     auto pServer = xh::XServer::Start(false, &strWhy);   // true: run twm too
+//     if (!pServer) XH_SKIP_OR_FAIL(strWhy);               // fails under CI=true
+//     xh::Process game;
+//     game.Start({"/path/to/game"}, {{"DISPLAY", pServer->Name()}}, "/cwd", "/tmp/game.log");
+//     Window w = xh::FindWindow(*pServer, "Title", 60s);   // 0 when it never came
+//     xh::Image frame;
+//     xh::Capture(*pServer, w, &frame);                    // the client area, ARGB
+//     xh::Click(*pServer, w, 100, 120, 1);                 // xdotool, window-relative
+//     xh::Key(*pServer, w, "Escape");
+//     int nExit = 0;
+//     game.WaitExit(30s, &nExit);
+//
+// Nothing here sleeps a fixed time: every wait polls a condition until a timeout.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xh {
+
+using namespace std::chrono_literals;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// True when the environment says CI=true: a test that cannot run must then fail.
+bool InCI();
+
+// Polls pred every few milliseconds until it holds or the timeout passes.
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
+
+// A program started by the test, with its own environment additions, working
+// directory and log. Stop (and the destructor) end it: SIGTERM, then SIGKILL.
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+
+    // argv[0] is looked up in PATH; strLog empty keeps the test's own output.
+    bool Start(const std::vector<std::string>& argv, const Env& env, const std::string& strCwd,
+               const std::string& strLog);
+    bool Running();
+    // True when the process ended within the timeout; its exit code (or
+    // 128 + signal) goes to *pnExitCode.
+    bool WaitExit(std::chrono::milliseconds timeout, int* pnExitCode);
+    void Stop(std::chrono::milliseconds grace = 5s);
+    int Pid() const { return m_pid; }
+
+private:
+    int m_pid = -1;
+    int m_nStatus = 0;
+    bool m_bReaped = false;
+};
+
+// Runs a program to its end; its exit code, or -1 when it did not end in time
+// (it is then killed).
+int Run(const std::vector<std::string>& argv, const Env& env, std::chrono::milliseconds timeout,
+        const std::string& strLog = "");
+
+// A private Xvfb (1024 x 768 x 24) on a free display, optionally with twm.
+class XServer {
+public:
+    static std::unique_ptr<XServer> Start(bool bWindowManager, std::string* pstrWhy);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& Name() const { return m_strName; }  // ":N", for DISPLAY
+    Display* Connection() const { return m_pDisplay; }
+
+private:
+    XServer() = default;
+    std::string m_strName;
+    std::string m_strDir;  // twm's configuration
+    Display* m_pDisplay = nullptr;
+    Process m_server;
+    Process m_wm;
+};
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;  // x, y: absolute, on the root window
+};
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;  // row by row, 0xFFRRGGBB
+    std::uint32_t At(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The first viewable window whose WM_NAME or _NET_WM_NAME is strTitle, at any
+// depth (a window manager reparents clients); 0 when none came in time.
+Window FindWindow(const XServer& server, const std::string& strTitle, std::chrono::milliseconds timeout);
+bool Geometry(const XServer& server, Window w, Rect* pRect);
+bool Capture(const XServer& server, Window w, Image* pImage);
+bool SavePpm(const Image& image, const std::string& strPath);  // for looking at a failure
+
+// Real input through xdotool; x and y are relative to the window.
+bool Click(const XServer& server, Window w, int x, int y, int nButton);
+bool Key(const XServer& server, Window w, const std::string& strKey);
+// The WM_DELETE_WINDOW message a window manager sends for its close box.
+bool SendClose(const XServer& server, Window w);
+
+}  // namespace xh
+
+// For the test body: a missing X server (or Wine) fails under CI and skips elsewhere.
+#define XH_SKIP_OR_FAIL(why)                          \
+    do {                                              \
+        if (::xh::InCI())                             \
+            FAIL() << (why);                          \
+        else                                          \
+            GTEST_SKIP() << (why);                    \
+    } while (0)
