@@ -14,14 +14,6 @@ class D9Presenter;
 // Logs a missing or refused feature once per call site, then stays quiet.
 void D9LogOnce(bool* pbLogged, const char* pszWhat);
 
-// Texel runs of one texture row, so blits can skip transparent texels and
-// copy opaque ones without looking at each alpha.
-enum class D9RunKind : std::uint8_t { Clear, Opaque, Blend };
-struct D9Run {
-    std::uint16_t nStart, nEnd;  // texel columns, end exclusive
-    D9RunKind eKind;
-};
-
 // Maps a source point (x, y) to the target: (x * a + y * c + tx, x * b + y * d + ty),
 // the row-vector convention of the matrices that produce it.
 struct D9Affine {
@@ -130,14 +122,21 @@ public:
     int Height() const { return m_nHeight; }
     const std::uint32_t* Texels() const { return m_aTexels.data(); }
     bool Opaque() const { return m_bOpaque; }
-    const D9Run* Runs() const { return m_aRuns.data(); }
+    // How many texels of row y, columns x0 to x1 (exclusive), have alpha 255 or 0.
+    int OpaqueIn(int y, int x0, int x1) const { return D9Span(m_aOpaqueBefore, y, x0, x1); }
+    int ClearIn(int y, int x0, int x1) const { return D9Span(m_aClearBefore, y, x0, x1); }
     // Direct fill by the layer's loaders, whatever the pool; D9Written after.
     std::uint32_t* D9Write() { return m_aTexels.data(); }
     void D9Written() { D9Analyse(); }
-    const std::uint32_t* RowRuns() const { return m_aRowRuns.data(); }
 
 private:
     void D9Analyse();
+    int D9Span(const std::vector<std::uint32_t>& aBefore, int y, int x0, int x1) const
+    {
+        const std::size_t nRow = static_cast<std::size_t>(y) * (static_cast<std::size_t>(m_nWidth) + 1);
+        return static_cast<int>(aBefore[nRow + static_cast<std::size_t>(x1)] -
+                                aBefore[nRow + static_cast<std::size_t>(x0)]);
+    }
 
     ULONG m_nRefs = 1;
     D9Device* m_pDevice;
@@ -147,8 +146,9 @@ private:
     std::vector<std::uint32_t> m_aTexels;
     bool m_bLocked = false, m_bLockWrites = false;
     bool m_bOpaque = false;
-    std::vector<D9Run> m_aRuns;
-    std::vector<std::uint32_t> m_aRowRuns;
+    // Per row, texels of alpha 255 (and of alpha 0) left of each column, so a
+    // blit copies or skips a whole row span without looking at each alpha.
+    std::vector<std::uint32_t> m_aOpaqueBefore, m_aClearBefore;
 };
 
 // The compositor's target: rows of nPitch texels.

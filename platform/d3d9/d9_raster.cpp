@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "d9_device.h"
 
 namespace {
@@ -59,25 +63,29 @@ bool D9IsIntegerTranslation(const D9Affine& xf)
            std::fabs(xf.ty) < 1e7f && xf.tx == std::floor(xf.tx) && xf.ty == std::floor(xf.ty);
 }
 
-// One texel row of a translated draw, with every opaque span a plain copy.
-// nDx: target column minus source column.
-void D9BlitRowRuns(std::uint32_t* pDstRow, const std::uint32_t* pSrcRow, const D9Texture& tex, int nRow, int nSx0,
-                   int nSx1, int nDx)
+// Source alpha over a row of the target. The exact division by 255 leaves
+// alpha 0 and 255 exact, so no texel needs a branch.
+void D9OverRow(std::uint32_t* pDst, const std::uint32_t* pSrc, int n)
 {
-    const D9Run* pRun = tex.Runs() + tex.RowRuns()[nRow];
-    const D9Run* pEnd = tex.Runs() + tex.RowRuns()[nRow + 1];
-    for (; pRun != pEnd; ++pRun) {
-        const int nStart = std::max<int>(pRun->nStart, nSx0);
-        const int nStop = std::min<int>(pRun->nEnd, nSx1);
-        if (nStart >= nStop || pRun->eKind == D9RunKind::Clear)
-            continue;
-        if (pRun->eKind == D9RunKind::Opaque) {
-            std::memcpy(pDstRow + nStart + nDx, pSrcRow + nStart, static_cast<std::size_t>(nStop - nStart) * 4);
-        } else {
-            for (int x = nStart; x < nStop; x++)
-                pDstRow[x + nDx] = D9Over(pSrcRow[x], pDstRow[x + nDx]);
-        }
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    auto half = [&](__m128i s, __m128i d) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each texel's alpha
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a)));
+        t = _mm_add_epi16(t, c128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i));
+        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), _mm_packus_epi16(lo, hi));
     }
+#endif
+    for (; i < n; i++)
+        pDst[i] = D9Over(pSrc[i], pDst[i]);
 }
 
 void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlend)
@@ -90,6 +98,15 @@ void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlen
     const int nSx0 = nX0 - nTx, nSx1 = nX1 - nTx;
     const std::uint32_t dwColor = item.dwColor;
 
+    if (item.pTexture != nullptr && dwColor == 0xFFFFFFFFu && (!bBlend || item.pTexture->Opaque()) && nX0 == 0 &&
+        nX1 == target.nWidth && target.nPitch == target.nWidth && nSx0 == 0 &&
+        nSx1 == item.pTexture->Width()) {
+        // Whole rows on both sides: one copy for the block.
+        std::memcpy(target.pPixels + static_cast<std::ptrdiff_t>(nY0) * target.nPitch,
+                    item.pTexture->Texels() + static_cast<std::ptrdiff_t>(nY0 - nTy) * item.pTexture->Width(),
+                    static_cast<std::size_t>(nY1 - nY0) * static_cast<std::size_t>(target.nWidth) * 4);
+        return;
+    }
     for (int y = nY0; y < nY1; y++) {
         const int nSy = y - nTy;
         std::uint32_t* pDst = target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
@@ -106,7 +123,15 @@ void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlen
         if (dwColor == 0xFFFFFFFFu && (!bBlend || tex.Opaque())) {
             std::memcpy(pDst + nX0, pSrc + nSx0, static_cast<std::size_t>(nSx1 - nSx0) * 4);
         } else if (dwColor == 0xFFFFFFFFu) {
-            D9BlitRowRuns(pDst, pSrc, tex, nSy, nSx0, nSx1, nTx);
+            // Rows of a sheet cell are often wholly clear (skipped) or opaque
+            // (copied); the rest blend without a branch per texel.
+            const int nSpan = nSx1 - nSx0;
+            if (tex.ClearIn(nSy, nSx0, nSx1) == nSpan)
+                continue;
+            if (tex.OpaqueIn(nSy, nSx0, nSx1) == nSpan)
+                std::memcpy(pDst + nX0, pSrc + nSx0, static_cast<std::size_t>(nSpan) * 4);
+            else
+                D9OverRow(pDst + nX0, pSrc + nSx0, nSpan);
         } else {
             for (int x = nSx0; x < nSx1; x++)
                 D9Put(pDst + x + nTx, D9Modulate(pSrc[x], dwColor), bBlend);

@@ -88,7 +88,7 @@ HRESULT STDMETHODCALLTYPE D9Texture::UnlockRect(UINT Level)
     return D3D_OK;
 }
 
-// Blits read the runs, not the alpha, so they must follow every write.
+// Blits read these counts, not the alpha, so they must follow every write.
 void D9Texture::D9Analyse()
 {
     if (m_eFormat == D3DFMT_X8R8G8B8) {
@@ -96,28 +96,20 @@ void D9Texture::D9Analyse()
         for (std::uint32_t& t : m_aTexels)
             t |= 0xFF000000u;
     }
-    m_aRuns.clear();
-    m_aRowRuns.assign(static_cast<std::size_t>(m_nHeight) + 1, 0u);
+    const std::size_t nRow = static_cast<std::size_t>(m_nWidth) + 1;
+    m_aOpaqueBefore.assign(nRow * static_cast<std::size_t>(m_nHeight), 0u);
+    m_aClearBefore.assign(nRow * static_cast<std::size_t>(m_nHeight), 0u);
     m_bOpaque = true;
     for (int y = 0; y < m_nHeight; y++) {
-        m_aRowRuns[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(m_aRuns.size());
-        const std::uint32_t* pRow = m_aTexels.data() + static_cast<std::size_t>(y) * m_nWidth;
-        int x = 0;
-        while (x < m_nWidth) {
-            auto kindOf = [](std::uint32_t t) {
-                const std::uint32_t a = t >> 24;
-                return a == 0 ? D9RunKind::Clear : a == 255 ? D9RunKind::Opaque : D9RunKind::Blend;
-            };
-            const D9RunKind eKind = kindOf(pRow[x]);
-            int nEnd = x + 1;
-            // Runs are capped to fit their 16-bit ends.
-            while (nEnd < m_nWidth && nEnd - x < 0xFFFF && kindOf(pRow[nEnd]) == eKind)
-                nEnd++;
-            if (eKind != D9RunKind::Opaque)
-                m_bOpaque = false;
-            m_aRuns.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(nEnd), eKind});
-            x = nEnd;
+        const std::uint32_t* pRow = m_aTexels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth);
+        std::uint32_t* pOpaque = m_aOpaqueBefore.data() + static_cast<std::size_t>(y) * nRow;
+        std::uint32_t* pClear = m_aClearBefore.data() + static_cast<std::size_t>(y) * nRow;
+        for (int x = 0; x < m_nWidth; x++) {
+            const std::uint32_t a = pRow[x] >> 24;
+            pOpaque[x + 1] = pOpaque[x] + (a == 255 ? 1 : 0);
+            pClear[x + 1] = pClear[x] + (a == 0 ? 1 : 0);
         }
+        if (static_cast<int>(pOpaque[m_nWidth]) != m_nWidth)
+            m_bOpaque = false;
     }
-    m_aRowRuns[static_cast<std::size_t>(m_nHeight)] = static_cast<std::uint32_t>(m_aRuns.size());
 }

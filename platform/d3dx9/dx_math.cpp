@@ -46,6 +46,9 @@ DXAffine2D DXTranslation(double x, double y) { return {1, 0, 0, 1, x, y}; }
 DXAffine2D DXScaling(double x, double y) { return {x, 0, 0, y, 0, 0}; }
 DXAffine2D DXRotation(double fAngle)  // as a rotation about z
 {
+    if (fAngle == 0.0)
+        return {};  // exact, and spares the sine and cosine
+
     const double s = std::sin(fAngle), co = std::cos(fAngle);
     return {co, s, -s, co, 0, 0};
 }

@@ -1,0 +1,356 @@
+// The program's frame on the headless software device, against a one-frame
+// copy and against the same frame composed by SDL's software renderer. Also
+// the lamp blits alone, hand-written against pixman.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "board.h"
+#include "d9_device.h"
+#include "graphics.h"
+#include "layout.h"
+#include "text.h"
+#include "w32_testing.h"
+
+HWND g_hWnd = NULL;  // no window: the device presents off-screen
+
+namespace fs = std::filesystem;
+
+// Heap allocations made so far by the process (alloc_count.cpp).
+std::size_t BenchAllocationCount();
+
+namespace {
+
+constexpr int W = 640, H = 480;
+constexpr std::uint32_t KEY = 0xFFFF00FF;
+
+int SwallowBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+// ---- Pictures when the repository's are missing
+
+bool WriteJpeg(const fs::path& path)
+{
+    std::FILE* pFile = std::fopen(path.c_str(), "wb");
+    if (pFile == nullptr)
+        return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, pFile);
+    cinfo.image_width = W;
+    cinfo.image_height = H;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> aRow(W * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < W; x++) {
+            aRow[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(x / 3);
+            aRow[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(cinfo.next_scanline / 2);
+            aRow[static_cast<std::size_t>(x) * 3 + 2] = 96;
+        }
+        JSAMPROW pRow = aRow.data();
+        jpeg_write_scanlines(&cinfo, &pRow, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(pFile);
+    return true;
+}
+
+bool WriteLampPng(const fs::path& path)
+{
+    std::vector<std::uint32_t> a(46 * 23, KEY);
+    for (int s = 0; s < 2; s++)
+        for (int v = 0; v < 23; v++)
+            for (int u = 0; u < 23; u++) {
+                const int dx = u - 11, dy = v - 11, d2 = dx * dx + dy * dy;
+                if (d2 <= 100)
+                    a[static_cast<std::size_t>(v * 46 + 23 * s + u)] =
+                        (d2 > 81 ? 0x80000000u : 0xFF000000u) | (s ? 0xF0C040u : 0x405080u);
+            }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 46;
+    png.height = 23;
+    png.format = PNG_FORMAT_BGRA;
+    return png_image_write_to_file(&png, path.c_str(), 0, a.data(), 0, nullptr) != 0;
+}
+
+// ---- The program's graphics, set up once, on the largest board
+
+fs::path g_tempDir;
+
+void SetUpProgram()
+{
+    W32SetMessageBoxHook(SwallowBox);
+    const fs::path assets = BW_ASSETS_DIR;
+    if (fs::exists(assets / "background.jpg") && fs::exists(assets / "lamp.png")) {
+        fs::current_path(assets);
+    } else {
+        g_tempDir = fs::temp_directory_path() / ("bw-bench-render-" + std::to_string(getpid()));
+        fs::create_directories(g_tempDir);
+        fs::current_path(g_tempDir);
+        if (!WriteJpeg("background.jpg") || !WriteLampPng("lamp.png"))
+            std::fprintf(stderr, "bench_render: could not write the pictures\n");
+    }
+    InitD3D();
+    if (g_pd3dDevice == nullptr || g_pTexBackground == nullptr || g_pTexLamp == nullptr || g_pFont == nullptr) {
+        std::fprintf(stderr, "bench_render: the graphics did not start\n");
+        std::exit(1);
+    }
+    g_nCols = 20;
+    g_nRows = 10;
+    g_nMoves = 19;
+    for (int i = 0; i < g_nCols; i++)
+        for (int j = 0; j < g_nRows; j++)
+            g_anLamp[i][j] = (i * 7 + j * 3) % 5 < 2;
+    for (int k = 0; k < g_nMoves; k++) {
+        g_anMoveX[k] = (k * 3) % g_nCols;
+        g_anMoveY[k] = (k * 5) % g_nRows;
+    }
+    g_nCount = 7;
+}
+
+std::vector<std::uint32_t> ReadTexture(IDirect3DTexture9* pTex, int* pnWidth, int* pnHeight)
+{
+    D3DSURFACE_DESC desc;
+    pTex->GetLevelDesc(0, &desc);
+    D3DLOCKED_RECT locked;
+    pTex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
+    std::vector<std::uint32_t> a(static_cast<std::size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; y++)
+        std::memcpy(a.data() + y * desc.Width, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    desc.Width * 4);
+    pTex->UnlockRect(0);
+    *pnWidth = static_cast<int>(desc.Width);
+    *pnHeight = static_cast<int>(desc.Height);
+    return a;
+}
+
+// ---- Benchmarks
+
+void BM_Render(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Render();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CopyBound(benchmark::State& state)
+{
+    std::vector<std::uint32_t> a(W * H, 0xFF102030), b(W * H);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// One text as an ARGB picture: coverage in alpha, the colour in RGB.
+SDL_Texture* MakeTextTexture(SDL_Renderer* pRenderer, TxtFace& face, const char* psz, std::uint32_t dwColor,
+                             SDL_Rect* pRect)
+{
+    int nWidth = 0;
+    for (const char* p = psz; *p; p++)
+        nWidth += face.Glyph(static_cast<char32_t>(*p)).nAdvance;
+    const int nHeight = face.Ascent() + face.Descent();
+    std::vector<std::uint32_t> a(static_cast<std::size_t>(std::max(nWidth, 1)) * nHeight, 0);
+    int nPen = 0;
+    for (const char* p = psz; *p; p++) {
+        const TxtGlyph& g = face.Glyph(static_cast<char32_t>(*p));
+        for (int v = 0; v < g.nHeight; v++)
+            for (int u = 0; u < g.nWidth; u++) {
+                const int x = nPen + g.nLeft + u, y = face.Ascent() + g.nTop + v;
+                if (x >= 0 && x < nWidth && y >= 0 && y < nHeight && g.pCoverage != nullptr)
+                    a[static_cast<std::size_t>(y) * nWidth + x] =
+                        static_cast<std::uint32_t>(g.pCoverage[v * g.nPitch + u]) << 24 | (dwColor & 0xFFFFFF);
+            }
+        nPen += g.nAdvance;
+    }
+    SDL_Texture* pTex =
+        SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, std::max(nWidth, 1), nHeight);
+    SDL_UpdateTexture(pTex, nullptr, a.data(), std::max(nWidth, 1) * 4);
+    SDL_SetTextureBlendMode(pTex, SDL_BLENDMODE_BLEND);
+    pRect->w = std::max(nWidth, 1);
+    pRect->h = nHeight;
+    return pTex;
+}
+
+void BM_SdlSoftware(benchmark::State& state)
+{
+    SDL_Surface* pSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* pRenderer = pSurface ? SDL_CreateSoftwareRenderer(pSurface) : nullptr;
+    if (pRenderer == nullptr) {
+        state.SkipWithError("no SDL software renderer");
+        return;
+    }
+    int nBw = 0, nBh = 0, nLw = 0, nLh = 0;
+    const auto aBack = ReadTexture(g_pTexBackground, &nBw, &nBh);
+    const auto aLamp = ReadTexture(g_pTexLamp, &nLw, &nLh);
+    SDL_Texture* pBack = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, nBw, nBh);
+    SDL_UpdateTexture(pBack, nullptr, aBack.data(), nBw * 4);
+    SDL_SetTextureBlendMode(pBack, SDL_BLENDMODE_BLEND);  // as the sprite batch: alpha blending on for every draw
+    SDL_Texture* pLamp = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, nLw, nLh);
+    SDL_UpdateTexture(pLamp, nullptr, aLamp.data(), nLw * 4);
+    SDL_SetTextureBlendMode(pLamp, SDL_BLENDMODE_BLEND);
+
+    std::unique_ptr<TxtFace> pFace = TxtFace::Create(U"sans-serif", 12, 700, false);
+    std::vector<SDL_Texture*> apText;
+    std::vector<SDL_Rect> aTextRect;
+    char szText[128];
+    for (int k = 0; k <= g_nMoves && pFace; k++) {
+        SDL_Rect rect{k < g_nMoves ? 40 * k : 40, k < g_nMoves ? 400 : 380, 0, 0};
+        if (k < g_nMoves)
+            std::snprintf(szText, sizeof szText, "[%d/%d]", g_anMoveX[k], g_anMoveY[k]);
+        else
+            std::snprintf(szText, sizeof szText, "Count > %d < MAX = %d", g_nCount, g_nMoves);
+        apText.push_back(MakeTextTexture(pRenderer, *pFace, szText, k < g_nMoves ? 0xFF00FF00 : 0xFFFF00FF, &rect));
+        aTextRect.push_back(rect);
+    }
+
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(pRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(pRenderer);
+        SDL_RenderCopy(pRenderer, pBack, nullptr, nullptr);
+        for (int i = 0; i < g_nCols; i++)
+            for (int j = 0; j < g_nRows; j++) {
+                int x = 0, y = 0;
+                LampPosition(i, j, &x, &y);
+                const SDL_Rect src{LAMP_SIZE * g_anLamp[i][j], 0, LAMP_SIZE, LAMP_SIZE};
+                const SDL_Rect dst{x, y, LAMP_SIZE, LAMP_SIZE};
+                SDL_RenderCopy(pRenderer, pLamp, &src, &dst);
+            }
+        for (std::size_t k = 0; k < apText.size(); k++)
+            SDL_RenderCopy(pRenderer, apText[k], nullptr, &aTextRect[k]);
+        SDL_RenderFlush(pRenderer);
+        benchmark::DoNotOptimize(pSurface->pixels);
+        benchmark::ClobberMemory();
+    }
+    for (SDL_Texture* p : apText)
+        SDL_DestroyTexture(p);
+    SDL_DestroyTexture(pLamp);
+    SDL_DestroyTexture(pBack);
+    SDL_DestroyRenderer(pRenderer);
+    SDL_FreeSurface(pSurface);
+}
+
+// The frame's lamp blits alone: 200 cells of the keyed sheet over a 640 x 480 target.
+void BM_LampsHandWritten(benchmark::State& state)
+{
+    std::vector<std::uint32_t> aTarget(W * H, 0xFF202020);
+    const D9Target target{aTarget.data(), W, H, W};
+    D9Texture* pTex = D9Texture::From(g_pTexLamp);
+    for (auto _ : state) {
+        for (int i = 0; i < 200; i++) {
+            D9DrawItem item;
+            item.pTexture = pTex;
+            item.nSrcLeft = 23 * (i % 2);
+            item.nSrcRight = item.nSrcLeft + 23;
+            item.nSrcBottom = 23;
+            item.xf.tx = static_cast<float>(80 + 24 * (i % 20) - item.nSrcLeft);
+            item.xf.ty = static_cast<float>(120 + 24 * (i / 20));
+            D9DrawOne(target, item, true);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_LampsPixman(benchmark::State& state)
+{
+    std::vector<std::uint32_t> aTarget(W * H, 0xFF202020);
+    int nLw = 0, nLh = 0;
+    auto aLamp = ReadTexture(g_pTexLamp, &nLw, &nLh);
+    for (std::uint32_t& t : aLamp) {  // pixman composites premultiplied colour
+        const std::uint32_t a = t >> 24;
+        auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+        t = a << 24 | mul((t >> 16) & 0xFF) << 16 | mul((t >> 8) & 0xFF) << 8 | mul(t & 0xFF);
+    }
+    pixman_image_t* pDst = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, aTarget.data(), W * 4);
+    pixman_image_t* pSrc = pixman_image_create_bits(PIXMAN_a8r8g8b8, nLw, nLh, aLamp.data(), nLw * 4);
+    for (auto _ : state) {
+        for (int i = 0; i < 200; i++)
+            pixman_image_composite32(PIXMAN_OP_OVER, pSrc, nullptr, pDst, 23 * (i % 2), 0, 0, 0, 80 + 24 * (i % 20),
+                                     120 + 24 * (i / 20), 23, 23);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(pSrc);
+    pixman_image_unref(pDst);
+}
+
+// Keeps each benchmark's mean real time per iteration, in microseconds.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(reports);
+    }
+    double Time(const std::string& sName) const
+    {
+        const auto it = m_times.find(sName);
+        return it != m_times.end() ? it->second : 0.0;
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+BENCHMARK(BM_Render)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlSoftware)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LampsHandWritten)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LampsPixman)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    SetUpProgram();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    for (int i = 0; i < 10; i++)
+        Render();
+    const std::size_t nBefore = BenchAllocationCount();
+    for (int i = 0; i < 1000; i++)
+        Render();
+    const std::size_t nSteady = BenchAllocationCount() - nBefore;
+
+    const double fRender = reporter.Time("BM_Render");
+    const double fCopy = reporter.Time("BM_CopyBound"), fSdl = reporter.Time("BM_SdlSoftware");
+    if (fCopy > 0)
+        std::printf("render/copy-bound ratio: %.2f\n", fRender / fCopy);
+    if (fSdl > 0)
+        std::printf("render/sdl-software ratio: %.2f\n", fRender / fSdl);
+    std::printf("render/steady-state allocations: %zu\n", nSteady);
+
+    Cleanup();
+    if (!g_tempDir.empty()) {
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(g_tempDir);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
