@@ -129,6 +129,8 @@ bool Process::Start(const std::vector<std::string>& argv, const Env& env, const 
     if (pid < 0)
         return false;
     if (pid == 0) {
+        // A group of its own, so that Stop reaches what it starts (a wrapper's child).
+        ::setpgid(0, 0);
         // Only async-signal-safe work between fork and exec, except setenv,
         // which is safe here: the test process is single-threaded.
         for (const auto& [strName, strValue] : env)
@@ -149,6 +151,7 @@ bool Process::Start(const std::vector<std::string>& argv, const Env& env, const 
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
+    ::setpgid(pid, pid);  // also here: Stop may come before the child has run
     m_pid = pid;
     m_bReaped = false;
     return true;
@@ -184,9 +187,9 @@ void Process::Stop(std::chrono::milliseconds grace)
     if (!Running())
         return;
     // SDL turns SIGTERM into a quit event that a stuck program may never read.
-    ::kill(m_pid, SIGTERM);
+    ::kill(-m_pid, SIGTERM);
     if (!WaitExit(grace, nullptr)) {
-        ::kill(m_pid, SIGKILL);
+        ::kill(-m_pid, SIGKILL);
         WaitExit(10s, nullptr);
     }
 }

@@ -39,7 +39,8 @@ bool InCI();
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
 
 // A program started by the test, with its own environment additions, working
-// directory and log. Stop (and the destructor) end it: SIGTERM, then SIGKILL.
+// directory and log, in a process group of its own. Stop (and the destructor)
+// end that group: SIGTERM, then SIGKILL.
 class Process {
 public:
     Process() = default;

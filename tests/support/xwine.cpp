@@ -7,28 +7,63 @@
 
 namespace xh {
 
-Env FixedClock()
+namespace {
+
+const char FAKETIME_LIB[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+const char FROZEN[] = "2001-09-09 01:46:40";  // no '@': an absolute time without it stays put
+
+std::string ShmName(const char* szKind, int nPid)
 {
-    return {
-        {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
-        // No '@': an absolute time without it stays where it is.
-        {"FAKETIME", "2001-09-09 01:46:40"},
+    return std::string("/faketime_") + szKind + "_" + std::to_string(nPid);
+}
+
+void RemoveFakeTimeFiles(int nPid)
+{
+    std::error_code ec;
+    std::filesystem::remove("/dev/shm" + ShmName("shm", nPid), ec);
+    std::filesystem::remove("/dev/shm/sem." + ShmName("sem", nPid).substr(1), ec);
+}
+
+}  // namespace
+
+bool FixedClock::Start(std::string* pstrWhy)
+{
+    if (::access(FAKETIME_LIB, R_OK) != 0 || ::access("/usr/bin/faketime", X_OK) != 0) {
+        *pstrWhy = "libfaketime is not installed (packages faketime and libfaketime)";
+        return false;
+    }
+    // The wrapper names its shared memory after its own pid and removes it
+    // when its child ends; the child only has to outlive every program.
+    if (!m_keeper.Start({"faketime", "-f", FROZEN, "sleep", "infinity"}, {}, "", "/dev/null")) {
+        *pstrWhy = "faketime could not be started";
+        return false;
+    }
+    const std::string strShm = "/dev/shm" + ShmName("shm", m_keeper.Pid());
+    if (!WaitFor([&] { return ::access(strShm.c_str(), F_OK) == 0 || !m_keeper.Running(); }, 20s) ||
+        !m_keeper.Running()) {
+        *pstrWhy = "faketime made no shared memory at " + strShm;
+        return false;
+    }
+    m_env = {
+        {"LD_PRELOAD", FAKETIME_LIB},
+        {"FAKETIME", FROZEN},
+        {"FAKETIME_SHARED", ShmName("sem", m_keeper.Pid()) + " " + ShmName("shm", m_keeper.Pid())},
         {"TZ", "UTC"},
         {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
         // Faked file times make Wine think its prefix is stale and rebuild it
         // at every start, which costs far more than the start itself.
         {"NO_FAKE_STAT", "1"},
     };
+    return true;
 }
 
-void RemoveFakeTimeFiles(int nPid)
+FixedClock::~FixedClock()
 {
-    if (nPid <= 0)
-        return;
-    std::error_code ec;
-    const std::string strPid = std::to_string(nPid);
-    std::filesystem::remove("/dev/shm/faketime_shm_" + strPid, ec);
-    std::filesystem::remove("/dev/shm/sem.faketime_sem_" + strPid, ec);
+    const int nPid = m_keeper.Pid();
+    m_keeper.Stop();
+    // After a SIGKILL the wrapper had no chance to clean up.
+    if (nPid > 0)
+        RemoveFakeTimeFiles(nPid);
 }
 
 WinePrefix::~WinePrefix()
@@ -55,7 +90,6 @@ bool WinePrefix::Create(const std::string& strPath, const std::string& strDispla
     const bool bStarted = boot.Start({"wineboot", "-i"}, m_env, "", strPath + ".boot.log");
     int nExit = -1;
     const bool bEnded = bStarted && boot.WaitExit(timeout, &nExit);
-    RemoveFakeTimeFiles(boot.Pid());
     m_fBootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!bEnded || nExit != 0) {
         *pstrWhy = "wineboot -i did not finish (see " + strPath + ".boot.log)";

@@ -1,11 +1,11 @@
-// Windows programs under Wine in a private X server: a fresh prefix, a fixed
-// calendar clock, and the clean-up of both.
+// Windows programs under Wine in a private X server: a fixed calendar clock,
+// a fresh prefix, and the clean-up of both.
 //
+//     xh::FixedClock clock;
+//     if (!clock.Start(&strWhy)) ...
 //     xh::WinePrefix prefix;
-//     if (!prefix.Create(strDir + "/prefix", pServer->Name(), xh::FixedClock(), 180s, &strWhy)) ...
+//     if (!prefix.Create(strDir + "/prefix", pServer->Name(), clock.Environment(), 300s, &strWhy)) ...
 //     game.Start({"wine", "game.exe"}, prefix.Environment(), strDir, strDir + "/game.log");
-//     ...
-//     xh::RemoveFakeTimeFiles(game.Pid());
 #pragma once
 
 #include <chrono>
@@ -15,15 +15,31 @@
 
 namespace xh {
 
-// The calendar clock frozen at 1000000000 s (2001-09-09 01:46:40 UTC) through
-// libfaketime; monotonic clocks run on, so timers and frame pacing still work.
-// The clock is frozen rather than started there because Wine takes a few
-// seconds, never the same, before a program reads it.
+// The calendar clock frozen at FIXED_TIME (2001-09-09 01:46:40 UTC) through
+// libfaketime, for every program given Environment(); monotonic clocks run on,
+// so timers and frame pacing still work. Frozen rather than started there:
+// Wine takes a few seconds, never the same, before a program reads the clock.
+//
+// libfaketime keeps its state in shared memory that each process creating it
+// leaves behind when it ends by exec or _exit, as Wine's processes do. So one
+// faketime wrapper owns it for the object's life, every program joins it
+// through FAKETIME_SHARED, and the wrapper removes it at the end.
 constexpr long FIXED_TIME = 1000000000;
-Env FixedClock();
-// libfaketime leaves its shared memory behind, named after the first process
-// that loaded it: remove those of a process the test started.
-void RemoveFakeTimeFiles(int nPid);
+
+class FixedClock {
+public:
+    FixedClock() = default;
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
+    ~FixedClock();
+
+    bool Start(std::string* pstrWhy);
+    const Env& Environment() const { return m_env; }
+
+private:
+    Process m_keeper;
+    Env m_env;
+};
 
 // A WINEPREFIX of the test's own, made with wineboot -i; its wineserver is
 // ended with the object.

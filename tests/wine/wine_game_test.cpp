@@ -17,6 +17,7 @@ constexpr int TOLERANCE = 12;  // JPEG decoders and 8-bit blending differ by a f
 
 struct Suite {
     std::unique_ptr<xh::XServer> pServer;
+    xh::FixedClock clock;  // the seed: the board is known before the game starts
     xh::WinePrefix prefix;
     std::string strDir;
     std::string strWhy;  // why the suite cannot run
@@ -53,7 +54,8 @@ protected:
         fs::copy_file(BW_WINDOWS_EXE, s.strDir + "/brindlewick.exe");
         fs::copy_file(BW_ASSETS_DIR "/lamp.png", s.strDir + "/lamp.png");
         fs::copy_file(BW_ASSETS_DIR "/background.jpg", s.strDir + "/background.jpg");
-        if (!s.prefix.Create(s.strDir + "/prefix", s.pServer->Name(), xh::FixedClock(), 300s, &s.strWhy))
+        if (!s.clock.Start(&s.strWhy) ||
+            !s.prefix.Create(s.strDir + "/prefix", s.pServer->Name(), s.clock.Environment(), 300s, &s.strWhy))
             return;
         std::printf("wineboot -i took %.1f s\n", s.prefix.BootSeconds());
         s.board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
@@ -62,7 +64,7 @@ protected:
     static void TearDownTestSuite()
     {
         const std::string strDir = g_pSuite->strDir;
-        delete g_pSuite;  // ends the wineserver, then Xvfb
+        delete g_pSuite;  // ends the wineserver, the clock, then Xvfb
         g_pSuite = nullptr;
         std::error_code ec;
         if (!strDir.empty() && !::testing::UnitTest::GetInstance()->Failed())
@@ -78,7 +80,6 @@ protected:
     void TearDown() override
     {
         m_game.Stop();
-        xh::RemoveFakeTimeFiles(m_game.Pid());
     }
 
     // Starts the game and waits for its window; false (with a failure) when it never came.
@@ -198,7 +199,6 @@ TEST_F(WineGame, EscapeAndTheCloseBoxEndWithExitCodeZero)
         int nExit = -1;
         ASSERT_TRUE(m_game.WaitExit(60s, &nExit)) << "the game did not end";
         EXPECT_EQ(nExit, 0);
-        xh::RemoveFakeTimeFiles(m_game.Pid());
     }
 }
 
