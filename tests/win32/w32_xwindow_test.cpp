@@ -2,7 +2,10 @@
 // it, and a real click arriving as a client-area position.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -23,6 +26,29 @@ bool LogHas(const std::string& sPath, const std::string& sWhat)
     return ReadFile(sPath).find(sWhat) != std::string::npos;
 }
 
+int DarkPixels(const xh::Image& image)
+{
+    int nDark = 0;
+    for (std::uint32_t dwPixel : image.argb)
+        if ((dwPixel & 0xFF) < 0x60 && ((dwPixel >> 16) & 0xFF) < 0x60)
+            nDark++;
+    return nDark;
+}
+
+// Input sent before the box has drawn itself can beat its event loop; a user
+// cannot answer an unseen box either, so wait for its text to be on screen.
+bool WaitDrawn(const xh::XServer& server, Window wBox, xh::Image* pBox)
+{
+    return xh::WaitFor([&] { return xh::Capture(server, wBox, pBox) && DarkPixels(*pBox) > 200; },
+                       std::chrono::milliseconds(20000));
+}
+
+// Per process, so parallel runs keep apart.
+std::string LogPath(const std::string& sWhat)
+{
+    return std::string(W32_TEST_OUTPUT_DIR) + "/w32_probe_" + sWhat + "_" + std::to_string(getpid()) + ".log";
+}
+
 class XWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,7 +61,7 @@ protected:
 
     bool StartProbe(const std::string& sMode)
     {
-        m_sLog = std::string(W32_TEST_OUTPUT_DIR) + "/w32_probe_" + sMode + ".log";
+        m_sLog = LogPath(sMode);
         std::remove(m_sLog.c_str());
         return m_probe.Start({W32_PROBE_PATH, sMode}, {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}},
                              W32_TEST_OUTPUT_DIR, m_sLog);
@@ -54,17 +80,9 @@ TEST_F(XWindowTest, MessageBoxShowsTheKoreanTextBlocksAndReturnDismissesIt)
     const Window wOwner = xh::FindWindow(*m_pServer, "W32 Box Owner", std::chrono::milliseconds(10000));
     ASSERT_NE(wOwner, 0u);
 
-    // Wait until the box has drawn itself: its text is dark on white.
+    // Its text is dark on white.
     xh::Image box;
-    auto DarkPixels = [&] {
-        int nDark = 0;
-        for (int y = 0; y < box.height; ++y)
-            for (int x = 0; x < box.width; ++x)
-                if ((box.At(x, y) & 0xFF) < 0x60 && ((box.At(x, y) >> 16) & 0xFF) < 0x60)
-                    nDark++;
-        return nDark;
-    };
-    ASSERT_TRUE(xh::WaitFor([&] { return xh::Capture(*m_pServer, wBox, &box) && DarkPixels() > 200; }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(WaitDrawn(*m_pServer, wBox, &box));
     xh::SavePpm(box, std::string(W32_TEST_OUTPUT_DIR) + "/w32_msgbox.ppm");
     EXPECT_GE(box.width, 260);
     EXPECT_LE(box.width, 600);  // wrapped, not one long line
@@ -98,6 +116,46 @@ TEST_F(XWindowTest, MessageBoxShowsTheKoreanTextBlocksAndReturnDismissesIt)
     const size_t nDone = sLog.find("done\n", nResult);
     ASSERT_NE(nDone, std::string::npos) << sLog;
     EXPECT_EQ(sLog.substr(nResult, nDone - nResult).find("left"), std::string::npos) << sLog;
+}
+
+TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
+{
+    struct Case {
+        const char* pszName;
+        std::function<void(const xh::XServer&, Window, const xh::Rect&)> fnDismiss;
+    };
+    const Case aCases[] = {
+        {"Space", [](const xh::XServer& server, Window w, const xh::Rect&) { xh::Key(server, w, "space"); }},
+        {"Escape", [](const xh::XServer& server, Window w, const xh::Rect&) { xh::Key(server, w, "Escape"); }},
+        {"OK button",
+         [](const xh::XServer& server, Window w, const xh::Rect& rect) {
+             // The button sits at the bottom right, 88 x 28, 12 pixels in.
+             xh::Click(server, w, rect.width - 12 - 44, rect.height - 24, 1);
+         }},
+        {"close box", [](const xh::XServer& server, Window w, const xh::Rect&) { xh::SendClose(server, w); }},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        // The last probe's box may linger until the server has seen its client go.
+        ASSERT_TRUE(xh::WaitFor([&] { return xh::FindWindow(*m_pServer, "background.jpg", std::chrono::milliseconds(0)) == 0; },
+                                std::chrono::milliseconds(10000)));
+        xh::Process probe;
+        m_sLog = LogPath("dismiss");
+        std::remove(m_sLog.c_str());
+        ASSERT_TRUE(probe.Start({W32_PROBE_PATH, "msgbox"}, {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}},
+                                W32_TEST_OUTPUT_DIR, m_sLog));
+        const Window wBox = xh::FindWindow(*m_pServer, "background.jpg", std::chrono::milliseconds(30000));
+        ASSERT_NE(wBox, 0u) << ReadFile(m_sLog);
+        xh::Rect rect;
+        ASSERT_TRUE(xh::Geometry(*m_pServer, wBox, &rect));
+        xh::Image box;
+        ASSERT_TRUE(WaitDrawn(*m_pServer, wBox, &box));
+        c.fnDismiss(*m_pServer, wBox, rect);
+        int nExit = -1;
+        ASSERT_TRUE(probe.WaitExit(std::chrono::milliseconds(20000), &nExit)) << ReadFile(m_sLog);
+        EXPECT_EQ(nExit, 0);
+        EXPECT_TRUE(LogHas(m_sLog, "result 1\n")) << ReadFile(m_sLog);
+    }
 }
 
 TEST_F(XWindowTest, AClickArrivesAtItsClientPosition)
