@@ -79,16 +79,36 @@ protected:
 
     void TearDown() override
     {
+        // The way a player leaves; a signal would leave Wine's window to linger.
+        if (m_window != 0 && m_game.Running()) {
+            xh::Key(*g_pSuite->pServer, m_window, "Escape");
+            m_game.WaitExit(30s, nullptr);
+        }
         m_game.Stop();
+        if (g_pSuite->pServer) {
+            EXPECT_TRUE(NoGameWindow()) << "the game's window outlived the test";
+        }
+    }
+
+    // The window goes a little after the process that start /wait waited for.
+    static bool NoGameWindow()
+    {
+        return xh::WaitFor([] { return xh::FindWindow(*g_pSuite->pServer, "Brindlewick", 0ms) == 0; }, 30s);
     }
 
     // Starts the game and waits for its window; false (with a failure) when it never came.
     bool Launch()
     {
         const Suite& s = *g_pSuite;
+        EXPECT_TRUE(NoGameWindow()) << "an earlier game's window is still there";
         const std::string strLog = s.strDir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                    ".log";
-        EXPECT_TRUE(m_game.Start({"wine", "brindlewick.exe"}, s.prefix.Environment(), s.strDir, strLog));
+        // start /wait ends with the exit code Windows gives the game. The game's own
+        // Unix process is not a reliable witness: after Escape it ends with a live
+        // Direct3D device, and Wine's teardown of it on Mesa's software GL then
+        // dies by a signal in about one run of three, after the code was set.
+        EXPECT_TRUE(m_game.Start({"wine", "start", "/wait", "brindlewick.exe"}, s.prefix.Environment(), s.strDir,
+                                 strLog));
         // Wine's first start of a program in a new prefix takes many seconds.
         m_window = xh::FindWindow(*s.pServer, "Brindlewick", 120s);
         EXPECT_NE(m_window, 0u) << "no window titled Brindlewick; see " << strLog;
