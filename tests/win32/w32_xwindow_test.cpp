@@ -59,6 +59,13 @@ protected:
             XH_SKIP_OR_FAIL(sWhy);
     }
 
+    void TearDown() override
+    {
+        m_probe.Stop();
+        if (!HasFailure() && !m_sLog.empty())
+            std::remove(m_sLog.c_str());  // kept only to explain a failure
+    }
+
     bool StartProbe(const std::string& sMode)
     {
         m_sLog = LogPath(sMode);
@@ -82,7 +89,7 @@ TEST_F(XWindowTest, MessageBoxShowsTheKoreanTextBlocksAndReturnDismissesIt)
 
     // Its text is dark on white.
     xh::Image box;
-    ASSERT_TRUE(WaitDrawn(*m_pServer, wBox, &box));
+    ASSERT_TRUE(WaitDrawn(*m_pServer, wBox, &box)) << box.width << "x" << box.height << ", dark " << DarkPixels(box);
     xh::SavePpm(box, std::string(W32_TEST_OUTPUT_DIR) + "/w32_msgbox.ppm");
     EXPECT_GE(box.width, 260);
     EXPECT_LE(box.width, 600);  // wrapped, not one long line
@@ -155,6 +162,8 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
         ASSERT_TRUE(probe.WaitExit(std::chrono::milliseconds(20000), &nExit)) << ReadFile(m_sLog);
         EXPECT_EQ(nExit, 0);
         EXPECT_TRUE(LogHas(m_sLog, "result 1\n")) << ReadFile(m_sLog);
+        if (!HasFailure())
+            std::remove(m_sLog.c_str());
     }
 }
 
@@ -172,6 +181,9 @@ TEST_F(XWindowTest, AClickArrivesAtItsClientPosition)
     EXPECT_EQ(rect.height, 514);
     ASSERT_TRUE(xh::WaitFor([&] { return LogHas(m_sLog, "client 648 514\n"); }, std::chrono::milliseconds(10000))) << ReadFile(m_sLog);
 
+    // Bring the pointer in first, so the first press is not also the window's first pointer event.
+    xh::Run({"xdotool", "mousemove", "--window", std::to_string(w), "1", "1"}, {{"DISPLAY", m_pServer->Name()}},
+            std::chrono::milliseconds(30000));
     const struct {
         int nX, nY, nButton;
         const char* pszLine;
