@@ -99,6 +99,13 @@ private:
     std::unique_ptr<D9Presenter> m_pPresenter;  // windowed devices only
 };
 
+// The shape of one texture row, so a blit can skip its clear ends, copy its
+// longest opaque run and blend only what is left (a sprite's soft edge).
+struct D9RowSpans {
+    int nInk0 = 0, nInk1 = 0;    // texels outside [nInk0, nInk1) have alpha 0
+    int nSolid0 = 0, nSolid1 = 0;  // the longest run of alpha 255
+};
+
 class D9Texture final : public IDirect3DTexture9 {
 public:
     D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DPOOL ePool);
@@ -122,21 +129,13 @@ public:
     int Height() const { return m_nHeight; }
     const std::uint32_t* Texels() const { return m_aTexels.data(); }
     bool Opaque() const { return m_bOpaque; }
-    // How many texels of row y, columns x0 to x1 (exclusive), have alpha 255 or 0.
-    int OpaqueIn(int y, int x0, int x1) const { return D9Span(m_aOpaqueBefore, y, x0, x1); }
-    int ClearIn(int y, int x0, int x1) const { return D9Span(m_aClearBefore, y, x0, x1); }
+    const D9RowSpans& Spans(int y) const { return m_aSpans[static_cast<std::size_t>(y)]; }
     // Direct fill by the layer's loaders, whatever the pool; D9Written after.
     std::uint32_t* D9Write() { return m_aTexels.data(); }
     void D9Written() { D9Analyse(); }
 
 private:
     void D9Analyse();
-    int D9Span(const std::vector<std::uint32_t>& aBefore, int y, int x0, int x1) const
-    {
-        const std::size_t nRow = static_cast<std::size_t>(y) * (static_cast<std::size_t>(m_nWidth) + 1);
-        return static_cast<int>(aBefore[nRow + static_cast<std::size_t>(x1)] -
-                                aBefore[nRow + static_cast<std::size_t>(x0)]);
-    }
 
     ULONG m_nRefs = 1;
     D9Device* m_pDevice;
@@ -146,9 +145,7 @@ private:
     std::vector<std::uint32_t> m_aTexels;
     bool m_bLocked = false, m_bLockWrites = false;
     bool m_bOpaque = false;
-    // Per row, texels of alpha 255 (and of alpha 0) left of each column, so a
-    // blit copies or skips a whole row span without looking at each alpha.
-    std::vector<std::uint32_t> m_aOpaqueBefore, m_aClearBefore;
+    std::vector<D9RowSpans> m_aSpans;  // one per row
 };
 
 // The compositor's target: rows of nPitch texels.

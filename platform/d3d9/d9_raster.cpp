@@ -123,15 +123,14 @@ void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlen
         if (dwColor == 0xFFFFFFFFu && (!bBlend || tex.Opaque())) {
             std::memcpy(pDst + nX0, pSrc + nSx0, static_cast<std::size_t>(nSx1 - nSx0) * 4);
         } else if (dwColor == 0xFFFFFFFFu) {
-            // Rows of a sheet cell are often wholly clear (skipped) or opaque
-            // (copied); the rest blend without a branch per texel.
-            const int nSpan = nSx1 - nSx0;
-            if (tex.ClearIn(nSy, nSx0, nSx1) == nSpan)
+            const D9RowSpans& spans = tex.Spans(nSy);
+            const int nLo = std::max(nSx0, spans.nInk0), nHi = std::min(nSx1, spans.nInk1);
+            if (nLo >= nHi)
                 continue;
-            if (tex.OpaqueIn(nSy, nSx0, nSx1) == nSpan)
-                std::memcpy(pDst + nX0, pSrc + nSx0, static_cast<std::size_t>(nSpan) * 4);
-            else
-                D9OverRow(pDst + nX0, pSrc + nSx0, nSpan);
+            const int nSolid0 = std::clamp(spans.nSolid0, nLo, nHi), nSolid1 = std::clamp(spans.nSolid1, nSolid0, nHi);
+            D9OverRow(pDst + nLo + nTx, pSrc + nLo, nSolid0 - nLo);
+            std::copy(pSrc + nSolid0, pSrc + nSolid1, pDst + nSolid0 + nTx);
+            D9OverRow(pDst + nSolid1 + nTx, pSrc + nSolid1, nHi - nSolid1);
         } else {
             for (int x = nSx0; x < nSx1; x++)
                 D9Put(pDst + x + nTx, D9Modulate(pSrc[x], dwColor), bBlend);

@@ -1,4 +1,6 @@
 // One-level textures in plain memory, analysed into runs on unlock.
+#include <algorithm>
+
 #include "d9_device.h"
 
 D9Texture::D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DPOOL ePool)
@@ -88,7 +90,7 @@ HRESULT STDMETHODCALLTYPE D9Texture::UnlockRect(UINT Level)
     return D3D_OK;
 }
 
-// Blits read these counts, not the alpha, so they must follow every write.
+// Blits read these spans, not the alpha, so they must follow every write.
 void D9Texture::D9Analyse()
 {
     if (m_eFormat == D3DFMT_X8R8G8B8) {
@@ -96,20 +98,29 @@ void D9Texture::D9Analyse()
         for (std::uint32_t& t : m_aTexels)
             t |= 0xFF000000u;
     }
-    const std::size_t nRow = static_cast<std::size_t>(m_nWidth) + 1;
-    m_aOpaqueBefore.assign(nRow * static_cast<std::size_t>(m_nHeight), 0u);
-    m_aClearBefore.assign(nRow * static_cast<std::size_t>(m_nHeight), 0u);
+    m_aSpans.assign(static_cast<std::size_t>(m_nHeight), D9RowSpans{});
     m_bOpaque = true;
     for (int y = 0; y < m_nHeight; y++) {
         const std::uint32_t* pRow = m_aTexels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth);
-        std::uint32_t* pOpaque = m_aOpaqueBefore.data() + static_cast<std::size_t>(y) * nRow;
-        std::uint32_t* pClear = m_aClearBefore.data() + static_cast<std::size_t>(y) * nRow;
+        D9RowSpans& spans = m_aSpans[static_cast<std::size_t>(y)];
+        int nInk0 = m_nWidth, nInk1 = 0, nRun0 = 0;
         for (int x = 0; x < m_nWidth; x++) {
             const std::uint32_t a = pRow[x] >> 24;
-            pOpaque[x + 1] = pOpaque[x] + (a == 255 ? 1 : 0);
-            pClear[x + 1] = pClear[x] + (a == 0 ? 1 : 0);
+            if (a != 0) {
+                nInk0 = std::min(nInk0, x);
+                nInk1 = x + 1;
+            }
+            if (a != 255) {
+                m_bOpaque = false;
+                nRun0 = x + 1;
+            } else if (x + 1 - nRun0 > spans.nSolid1 - spans.nSolid0) {
+                spans.nSolid0 = nRun0;
+                spans.nSolid1 = x + 1;
+            }
         }
-        if (static_cast<int>(pOpaque[m_nWidth]) != m_nWidth)
-            m_bOpaque = false;
+        if (nInk0 < nInk1) {
+            spans.nInk0 = nInk0;
+            spans.nInk1 = nInk1;
+        }
     }
 }

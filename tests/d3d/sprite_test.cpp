@@ -266,3 +266,45 @@ TEST(D3DXMath, Transformation2DComposesScalingRotationAndTranslation)
     EXPECT_EQ(identity(3, 3), 1.0f);
     EXPECT_EQ(identity.m[0][1], 0.0f);
 }
+
+// Rows mixing clear, soft and opaque texels, with more than one opaque run,
+// blitted at every horizontal offset across both edges of the target and from
+// sub-rectangles: each pixel must be the texel blended over what was below.
+TEST_F(D3DTest, MixedRowsBlendExactlyWhereverTheyAreClipped)
+{
+    const std::uint32_t C = 0x00000000u, O = 0xFF3060C0u, P = 0x80F0E010u, Q = 0x20FFFFFFu;
+    const std::vector<std::uint32_t> aRows = {
+        C, P, O, O, P, O, O, O, Q, C, O, C,  // two opaque runs, the longer second
+        O, O, O, Q, P, O, C, C, C, P, O, O,  // opaque at both ends
+        C, C, C, C, C, C, C, C, C, C, C, C,  // all clear
+        P, Q, P, Q, P, Q, P, Q, P, Q, P, Q,  // no opaque texel
+    };
+    IDirect3DTexture9* pTex = MakeTexture(12, 4, aRows);
+    ASSERT_NE(pTex, nullptr);
+    const std::uint32_t nBelow = 0xFF102030u;
+    auto over = [](std::uint32_t s, std::uint32_t d) {
+        const std::uint32_t a = s >> 24;
+        std::uint32_t n = 0;
+        for (int nShift : {0, 8, 16, 24})  // alpha blends with the same factors
+            n |= ((((s >> nShift) & 0xFF) * a + ((d >> nShift) & 0xFF) * (255 - a) + 127) / 255) << nShift;
+        return n;
+    };
+    struct Source {
+        LONG left, right;
+    };
+    for (const Source src : {Source{0, 12}, Source{3, 9}, Source{5, 6}})
+        for (int x : {-12, -11, -7, -3, -1, 0, 1, 300, 629, 631, 634, 637, 639}) {
+            SCOPED_TRACE(testing::Message() << "source " << src.left << ".." << src.right << " at x " << x);
+            const RECT rect = {src.left, 0, src.right, 4};
+            const D3DXVECTOR3 pos(static_cast<float>(x), 100.0f, 0.0f);
+            const auto frame = Frame(nBelow, [&] { m_pSprite->Draw(pTex, &rect, nullptr, &pos, 0xFFFFFFFF); });
+            for (int v = 0; v < 4; v++)
+                for (int px = std::max(0, x - 1); px < std::min(W, x + 14); px++) {
+                    const int u = src.left + px - x;
+                    const bool bInside = u >= src.left && u < src.right;
+                    const std::uint32_t nWant = bInside ? over(aRows[static_cast<std::size_t>(v * 12 + u)], nBelow) : nBelow;
+                    ASSERT_EQ(At(frame, px, 100 + v), nWant) << "row " << v << ", pixel " << px;
+                }
+        }
+    pTex->Release();
+}
