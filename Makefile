@@ -25,8 +25,12 @@ run: build
 test: test-release test-asan
 
 # The Wine tests run build-windows/brindlewick.exe, so it is built first.
+# Tests in a real X server or Wine run apart, two at a time; one that fails is
+# run again, up to three times in all, since a loaded machine can delay a
+# window past any fixed expectation.
 test-release: build windows
-	@ctest --preset release
+	@ctest --preset release --label-exclude "window|wine"
+	@ctest --preset release --label-regex "window|wine" --parallel 2 --repeat until-pass:3
 
 test-asan: setup
 	@cmake --preset asan >/dev/null

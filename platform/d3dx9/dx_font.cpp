@@ -202,10 +202,10 @@ HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width
         D9LogOnce(&bLoggedWidth, "D3DXCreateFont: character widths follow the face; the width asked for is ignored");
     // The face name arrives in the ANSI code page, like every narrow text.
     const std::u32string sFamily = pFaceName != nullptr ? TxtDecodeAnsi(pFaceName) : std::u32string();
-    // With code page 949 as the ANSI code page the default character set is
-    // Hangul, so such a font must cover Korean.
-    constexpr DWORD DX_DEFAULT_CHARSET = 1, DX_HANGUL_CHARSET = 129;
-    const char* pszLang = CharSet == DX_DEFAULT_CHARSET || CharSet == DX_HANGUL_CHARSET ? "ko" : nullptr;
+    // Only an explicit Hangul character set asks for Korean coverage. A face
+    // name no font carries falls back as fontconfig does, to the default sans,
+    // whose Latin shapes (the ASCII texts' '<' and '>' among them) are the usual ones.
+    const char* pszLang = CharSet == HANGUL_CHARSET ? "ko" : nullptr;
     std::unique_ptr<TxtFace> pFace =
         TxtFace::Create(sFamily, Height, static_cast<int>(Weight), Italic != FALSE, pszLang);
     if (!pFace)

@@ -293,6 +293,7 @@ typedef struct tagWNDCLASSEXA {
 #define FW_NORMAL 400
 #define FW_BOLD 700
 #define DEFAULT_CHARSET 1
+#define HANGUL_CHARSET 129
 #define OUT_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY 0
 #define DEFAULT_PITCH 0

@@ -137,6 +137,12 @@ TEST_F(Font, KoreanTextIsDecodedFromCodePage949)
 {
     if (!std::filesystem::exists(TEST_FONTS_NANUM_DIR))
         GTEST_SKIP() << "no Korean font installed";
+    // The default character set falls back to a Latin face; Korean needs asking for.
+    m_pFont->Release();
+    m_pFont = nullptr;
+    ASSERT_EQ(D3DXCreateFontA(m_pDevice, 12, 0, FW_BOLD, 0, FALSE, HANGUL_CHARSET, OUT_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, FACE_NAME, &m_pFont),
+              D3D_OK);
     const auto frame = Text(FACE_NAME, {50, 50, 640, 480}, 0, MAGENTA);
     const Bounds b = Covered(frame, BLACK);
     ASSERT_GE(b.nRight, 0);

@@ -143,9 +143,13 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszName);
-        // The last probe's box may linger until the server has seen its client go.
-        ASSERT_TRUE(xh::WaitFor([&] { return xh::FindWindow(*m_pServer, "background.jpg", std::chrono::milliseconds(0)) == 0; },
-                                std::chrono::milliseconds(10000)));
+        // A server of its own for each case: the next box would reuse the last
+        // one's window id, and input meant for the old box could reach it.
+        std::string sWhy;
+        m_pServer.reset();
+        m_pServer = xh::XServer::Start(false, &sWhy);
+        if (!m_pServer)
+            XH_SKIP_OR_FAIL(sWhy);
         xh::Process probe;
         m_sLog = LogPath("dismiss");
         std::remove(m_sLog.c_str());

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "xgame.h"
 #include "xharness.h"
@@ -148,9 +149,15 @@ TEST_F(GameWindow, ClicksStillHitTheirLampAfterAResize)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::Run({"xdotool", "windowsize", std::to_string(m_window), "1000", "700"},
+    // Kept on the 1024 x 768 screen: a window partly off it cannot be captured.
+    ASSERT_TRUE(xh::Run({"xdotool", "windowsize", std::to_string(m_window), "860", "590"},
                         {{"DISPLAY", m_pServer->Name()}}, 10s) == 0);
-    ASSERT_TRUE(xh::WaitFor([&] { return Capture().Client().width == 1000; }, 10s));
+    ASSERT_TRUE(xh::WaitFor(
+        [&] {
+            xh::Image client;
+            return xh::Capture(*m_pServer, m_window, &client) && client.width == 860;
+        },
+        10s));
     ASSERT_TRUE(Shows(m_board)) << "the stretched frame shows the same board";
 
     ClickLamp(2, 1, 1);
@@ -182,9 +189,11 @@ TEST_F(GameWindow, AWrongSizedBackgroundWarnsFirstThenTheGameGoesOn)
     const Window box = xh::FindWindow(*m_pServer, "background.jpg", 30s);
     ASSERT_NE(box, 0u) << "no warning box";
     // The board is not set up while the box is open: no frame has been drawn.
+    // (The box may lie over the middle of the window; its corners are clear.)
     xh::Image client;
     ASSERT_TRUE(xh::Capture(*m_pServer, m_window, &client));
-    EXPECT_EQ(client.At(client.width / 2, client.height / 2) & 0xFFFFFF, 0xFFFFFFu) << "still the white first paint";
+    for (auto [x, y] : {std::pair{2, 2}, std::pair{client.width - 3, client.height - 3}})
+        EXPECT_EQ(client.At(x, y) & 0xFFFFFF, 0xFFFFFFu) << "still the white first paint at " << x << "," << y;
 
     ASSERT_TRUE(xh::Key(*m_pServer, box, "Return"));
     ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
