@@ -63,29 +63,61 @@ bool D9IsIntegerTranslation(const D9Affine& xf)
            std::fabs(xf.ty) < 1e7f && xf.tx == std::floor(xf.tx) && xf.ty == std::floor(xf.ty);
 }
 
-// Source alpha over a row of the target. The exact division by 255 leaves
-// alpha 0 and 255 exact, so no texel needs a branch.
-void D9OverRow(std::uint32_t* pDst, const std::uint32_t* pSrc, int n)
-{
-    int i = 0;
+// Source alpha over four target pixels at once. The exact division by 255
+// leaves alpha 0 and 255 exact, so no texel needs a branch.
 #ifdef __SSE2__
+inline __m128i D9Blend4(__m128i s, __m128i d)
+{
     const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
-    auto half = [&](__m128i s, __m128i d) {
-        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each texel's alpha
-        __m128i t = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a)));
+    auto half = [&](__m128i s16, __m128i d16) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);  // each texel's alpha
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a)));
         t = _mm_add_epi16(t, c128);
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i));
-        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), _mm_packus_epi16(lo, hi));
-    }
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
 #endif
+
+inline void D9Over4(std::uint32_t* pDst, const std::uint32_t* pSrc)
+{
+#ifdef __SSE2__
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst), D9Blend4(s, d));
+#else
+    for (int i = 0; i < 4; i++)
+        pDst[i] = D9Over(pSrc[i], pDst[i]);
+#endif
+}
+
+void D9OverRow(std::uint32_t* pDst, const std::uint32_t* pSrc, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        D9Over4(pDst + i, pSrc + i);
     for (; i < n; i++)
         pDst[i] = D9Over(pSrc[i], pDst[i]);
+}
+
+// A row of glyph coverage in one colour: alpha = coverage x the colour's alpha.
+void D9CoverageRow(std::uint32_t* pDst, const std::uint8_t* pCoverage, int n, std::uint32_t dwColor)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t nFour;
+        std::memcpy(&nFour, pCoverage + i, 4);
+        if (nFour == 0)
+            continue;  // the space between strokes
+        const std::uint32_t aTexels[4] = {D9CoverageTexel(pCoverage[i], dwColor), D9CoverageTexel(pCoverage[i + 1], dwColor),
+                                          D9CoverageTexel(pCoverage[i + 2], dwColor),
+                                          D9CoverageTexel(pCoverage[i + 3], dwColor)};
+        D9Over4(pDst + i, aTexels);
+    }
+    for (; i < n; i++)
+        if (pCoverage[i] != 0)
+            pDst[i] = D9Over(D9CoverageTexel(pCoverage[i], dwColor), pDst[i]);
 }
 
 void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlend)
@@ -112,10 +144,12 @@ void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlen
         std::uint32_t* pDst = target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
         if (item.pCoverage != nullptr) {
             const std::uint8_t* pSrc = item.pCoverage + static_cast<std::ptrdiff_t>(nSy) * item.nPitch;
-            for (int x = nSx0; x < nSx1; x++) {
-                if (pSrc[x] != 0 || !bBlend)
-                    D9Put(pDst + x + nTx, D9CoverageTexel(pSrc[x], dwColor), bBlend);
+            if (bBlend) {
+                D9CoverageRow(pDst + nX0, pSrc + nSx0, nSx1 - nSx0, dwColor);
+                continue;
             }
+            for (int x = nSx0; x < nSx1; x++)
+                pDst[x + nTx] = D9CoverageTexel(pSrc[x], dwColor);
             continue;
         }
         const D9Texture& tex = *item.pTexture;
@@ -128,6 +162,7 @@ void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlen
             if (nLo >= nHi)
                 continue;
             const int nSolid0 = std::clamp(spans.nSolid0, nLo, nHi), nSolid1 = std::clamp(spans.nSolid1, nSolid0, nHi);
+            // Only the soft edges either side of the opaque run need blending.
             D9OverRow(pDst + nLo + nTx, pSrc + nLo, nSolid0 - nLo);
             std::copy(pSrc + nSolid0, pSrc + nSolid1, pDst + nSolid0 + nTx);
             D9OverRow(pDst + nSolid1 + nTx, pSrc + nSolid1, nHi - nSolid1);
