@@ -134,11 +134,28 @@ void D9Device::D9Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBle
         return;
     const D9Target target{m_aBack.data(), m_nWidth, m_nHeight, m_nWidth};
     // A first draw that replaces every pixel makes a pending clear pointless.
-    if (m_bClearPending && D9CoversOpaquely(target, pItems[0], bBlend))
-        m_bClearPending = false;
-    D9ResolveClear();
+    const bool bClear = m_bClearPending && !D9CoversOpaquely(target, pItems[0], bBlend);
+    m_bClearPending = false;
+
+    // The batch is composed in bands of rows small enough to stay in cache,
+    // each band taking every item that reaches it, in issue order: every pixel
+    // sees the same draws in the same order as drawing item by item, but a
+    // sprite's rows are no longer fetched from memory the background left them in.
+    constexpr int BAND_ROWS = 32;
+    m_aItemRows.resize(nItems);  // keeps its capacity: no allocation once warm
     for (std::size_t i = 0; i < nItems; i++)
-        D9DrawOne(target, pItems[i], bBlend);
+        D9ItemRows(pItems[i], &m_aItemRows[i].first, &m_aItemRows[i].second);
+    for (int nTop = 0; nTop < m_nHeight; nTop += BAND_ROWS) {
+        D9Target band = target;
+        band.nClipTop = nTop;
+        band.nClipBottom = std::min(nTop + BAND_ROWS, m_nHeight);
+        if (bClear)
+            std::fill(m_aBack.begin() + static_cast<std::ptrdiff_t>(band.nClipTop) * m_nWidth,
+                      m_aBack.begin() + static_cast<std::ptrdiff_t>(band.nClipBottom) * m_nWidth, m_dwClearColor);
+        for (std::size_t i = 0; i < nItems; i++)
+            if (m_aItemRows[i].first < band.nClipBottom && m_aItemRows[i].second > band.nClipTop)
+                D9DrawOne(band, pItems[i], bBlend);
+    }
 }
 
 HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "d3d9.h"
@@ -97,6 +99,7 @@ private:
     bool m_bInScene = false;
     unsigned m_nPresents = 0;
     std::unique_ptr<D9Presenter> m_pPresenter;  // windowed devices only
+    std::vector<std::pair<int, int>> m_aItemRows;  // each queued item's rows, during a compose
 };
 
 // The shape of one texture row, so a blit can skip its clear ends, copy its
@@ -148,13 +151,17 @@ private:
     std::vector<D9RowSpans> m_aSpans;  // one per row
 };
 
-// The compositor's target: rows of nPitch texels.
+// The compositor's target: rows of nPitch texels, drawn only in rows
+// nClipTop to nClipBottom (exclusive).
 struct D9Target {
     std::uint32_t* pPixels;
     int nWidth, nHeight, nPitch;
+    int nClipTop = 0, nClipBottom = INT_MAX;
 };
 
 // True when the item alone writes every target pixel with a value that does
 // not depend on what was there.
 bool D9CoversOpaquely(const D9Target& target, const D9DrawItem& item, bool bBlend);
+// The target rows an item can touch: nTop to nBottom (exclusive), unclipped.
+void D9ItemRows(const D9DrawItem& item, int* pnTop, int* pnBottom);
 void D9DrawOne(const D9Target& target, const D9DrawItem& item, bool bBlend);

@@ -124,7 +124,8 @@ void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlen
 {
     const int nTx = static_cast<int>(item.xf.tx), nTy = static_cast<int>(item.xf.ty);
     const int nX0 = std::max(0, item.nSrcLeft + nTx), nX1 = std::min(target.nWidth, item.nSrcRight + nTx);
-    const int nY0 = std::max(0, item.nSrcTop + nTy), nY1 = std::min(target.nHeight, item.nSrcBottom + nTy);
+    const int nY0 = std::max(target.nClipTop, item.nSrcTop + nTy);
+    const int nY1 = std::min({target.nHeight, target.nClipBottom, item.nSrcBottom + nTy});
     if (nX0 >= nX1 || nY0 >= nY1)
         return;
     const int nSx0 = nX0 - nTx, nSx1 = nX1 - nTx;
@@ -226,9 +227,10 @@ void D9DrawMapped(const D9Target& target, const D9DrawItem& item, bool bBlend)
         fMaxY = std::max(fMaxY, py);
     }
     const int nX0 = static_cast<int>(std::max(0.0, std::floor(fMinX) - 1));
-    const int nY0 = static_cast<int>(std::max(0.0, std::floor(fMinY) - 1));
+    const int nY0 = static_cast<int>(std::max<double>(target.nClipTop, std::floor(fMinY) - 1));
     const int nX1 = static_cast<int>(std::min<double>(target.nWidth, std::ceil(fMaxX) + 1));
-    const int nY1 = static_cast<int>(std::min<double>(target.nHeight, std::ceil(fMaxY) + 1));
+    const int nY1 = static_cast<int>(
+        std::min<double>(std::min(target.nHeight, target.nClipBottom), std::ceil(fMaxY) + 1));
 
     for (int y = nY0; y < nY1; y++) {
         std::uint32_t* pDst = target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
@@ -247,6 +249,27 @@ void D9DrawMapped(const D9Target& target, const D9DrawItem& item, bool bBlend)
 }
 
 }  // namespace
+
+void D9ItemRows(const D9DrawItem& item, int* pnTop, int* pnBottom)
+{
+    const D9Affine& xf = item.xf;
+    if (D9IsIntegerTranslation(xf)) {
+        *pnTop = item.nSrcTop + static_cast<int>(xf.ty);
+        *pnBottom = item.nSrcBottom + static_cast<int>(xf.ty);
+        return;
+    }
+    double fMin = 1e30, fMax = -1e30;
+    for (int i = 0; i < 4; i++) {
+        const double sx = (i & 1) ? item.nSrcRight : item.nSrcLeft;
+        const double sy = (i & 2) ? item.nSrcBottom : item.nSrcTop;
+        const double py = sx * xf.b + sy * xf.d + xf.ty;
+        fMin = std::min(fMin, py);
+        fMax = std::max(fMax, py);
+    }
+    // The same margin as the mapped draw's own scan; far-off rows saturate.
+    *pnTop = static_cast<int>(std::clamp(std::floor(fMin) - 1, -1e9, 1e9));
+    *pnBottom = static_cast<int>(std::clamp(std::ceil(fMax) + 1, -1e9, 1e9));
+}
 
 bool D9CoversOpaquely(const D9Target& target, const D9DrawItem& item, bool bBlend)
 {

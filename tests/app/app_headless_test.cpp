@@ -63,7 +63,7 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);  // no GL stack to load
         W32SetMessageBoxHook(AcceptBox);
         m_oldDir = fs::current_path();
         fs::current_path(ASSETS_DIR);

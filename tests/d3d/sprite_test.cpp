@@ -1,6 +1,7 @@
 // The sprite object over the software device: coverage, texel mapping,
 // blending, modulation, source rectangles, clipping and batch order.
 #include <cmath>
+#include <functional>
 
 #include "d3d_fixture.h"
 
@@ -307,4 +308,50 @@ TEST_F(D3DTest, MixedRowsBlendExactlyWhereverTheyAreClipped)
                 }
         }
     pTex->Release();
+}
+
+// Overlapping translucent draws that straddle many rows, one of them scaled:
+// one batch must give exactly what drawing them in three batches gives.
+TEST_F(D3DTest, ABatchEqualsItsDrawsOneByOneAcrossManyRows)
+{
+    std::vector<std::uint32_t> aGradient;
+    for (int y = 0; y < 90; y++)
+        for (int x = 0; x < 70; x++)
+            aGradient.push_back(static_cast<std::uint32_t>(0x40 + y) << 24 | static_cast<std::uint32_t>(x * 3) << 16 |
+                                static_cast<std::uint32_t>(y * 2) << 8 | 0x50u);
+    IDirect3DTexture9* pA = MakeTexture(70, 90, aGradient);
+    IDirect3DTexture9* pB = MakeSolid(40, 40, 0x90FF2000);
+    D3DXMATRIX matScaled, matIdentity;
+    const D3DXVECTOR2 centre(20.0f, 20.0f), scaling(1.5f, 2.25f), trans(60.0f, 33.0f);
+    D3DXMatrixTransformation2D(&matScaled, &centre, 0.0f, &scaling, nullptr, 0.0f, &trans);
+    D3DXMatrixIdentity(&matIdentity);
+    const D3DXVECTOR3 posA(30.0f, 17.0f, 0.0f), posC(75.0f, 60.0f, 0.0f);
+    auto drawA = [&] { m_pSprite->Draw(pA, nullptr, nullptr, &posA, 0xFFFFFFFF); };
+    auto drawB = [&] {
+        m_pSprite->SetTransform(&matScaled);
+        m_pSprite->Draw(pB, nullptr, nullptr, nullptr, 0xFFFFFFFF);
+        m_pSprite->SetTransform(&matIdentity);
+    };
+    auto drawC = [&] { m_pSprite->Draw(pA, nullptr, nullptr, &posC, 0xC0FFFFFF); };
+
+    const auto together = Frame(0xFF102030, [&] {
+        drawA();
+        drawB();
+        drawC();
+    });
+
+    ASSERT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
+    for (const auto& draw : {std::function<void()>(drawA), std::function<void()>(drawB), std::function<void()>(drawC)}) {
+        ASSERT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+        draw();
+        ASSERT_EQ(m_pSprite->End(), D3D_OK);
+    }
+    ASSERT_EQ(m_pDevice->EndScene(), D3D_OK);
+    const auto apart = Presented();
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            ASSERT_EQ(At(together, x, y), At(apart, x, y)) << x << "," << y;
+    pA->Release();
+    pB->Release();
 }
