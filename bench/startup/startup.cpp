@@ -173,12 +173,16 @@ Run MeasureOnce(const std::string& sGame, const std::string& sAssets, const std:
         } else if (event.type == nDamageEvent + XDamageNotify) {
             const auto* pDamage = reinterpret_cast<XDamageNotifyEvent*>(&event);
             XDamageSubtract(pDisplay, pDamage->damage, None, None);
-            if (!game && IsGameWindow(pDisplay, pDamage->drawable))
+            // SDL may recreate its window when the renderer needs another
+            // visual: follow whichever window carries the title now.
+            if (game != pDamage->drawable && IsGameWindow(pDisplay, pDamage->drawable))
                 game = pDamage->drawable;
             if (game == pDamage->drawable && ShowsFrame(pDisplay, game))
                 run.fStartupMs = MsSince(t0);
-        } else if (event.type == PropertyNotify && !game && IsGameWindow(pDisplay, event.xproperty.window)) {
+        } else if (event.type == PropertyNotify && IsGameWindow(pDisplay, event.xproperty.window)) {
             game = event.xproperty.window;
+        } else if (event.type == DestroyNotify && event.xdestroywindow.window == game) {
+            game = 0;
         }
     }
 

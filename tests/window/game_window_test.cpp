@@ -168,7 +168,7 @@ TEST_F(GameWindow, EscapeEndsWithExitCodeZero)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    xh::Key(*m_pServer, m_window, "Escape");  // the game may be gone before the release
     ExpectExit(0);
 }
 
@@ -195,10 +195,10 @@ TEST_F(GameWindow, AWrongSizedBackgroundWarnsFirstThenTheGameGoesOn)
     for (auto [x, y] : {std::pair{2, 2}, std::pair{client.width - 3, client.height - 3}})
         EXPECT_EQ(client.At(x, y) & 0xFFFFFF, 0xFFFFFFu) << "still the white first paint at " << x << "," << y;
 
-    ASSERT_TRUE(xh::Key(*m_pServer, box, "Return"));
+    xh::Key(*m_pServer, box, "Return");  // the box closes on the press; the release may find it gone
     ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    xh::Key(*m_pServer, m_window, "Escape");  // the game may be gone before the release
     ExpectExit(0);
 }
 
