@@ -8,11 +8,12 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,7 +148,26 @@ std::vector<std::uint32_t> ReadTexture(IDirect3DTexture9* pTex, int* pnWidth, in
 
 // ---- Benchmarks
 
+// Every frame differs from the last by one lamp, as after a click: the device
+// does not compose a frame that repeats the one its buffer already holds, and
+// the peer below composes every frame.
+void RenderChangedFrame()
+{
+    static int s_nFrame = 0;
+    g_anLamp[s_nFrame % 20][s_nFrame / 20 % 10] ^= 1;
+    s_nFrame++;
+    Render();
+    benchmark::ClobberMemory();
+}
+
 void BM_Render(benchmark::State& state)
+{
+    for (auto _ : state)
+        RenderChangedFrame();
+}
+
+// An idle game: the same frame again and again.
+void BM_RenderUnchanged(benchmark::State& state)
 {
     for (auto _ : state) {
         Render();
@@ -155,15 +175,20 @@ void BM_Render(benchmark::State& state)
     }
 }
 
+void CopyOneFrame(std::vector<std::uint32_t>& a, std::vector<std::uint32_t>& b)
+{
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+}
+
 void BM_CopyBound(benchmark::State& state)
 {
     std::vector<std::uint32_t> a(W * H, 0xFF102030), b(W * H);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        CopyOneFrame(a, b);
 }
+
 
 // One text as an ARGB picture: coverage in alpha, the colour in RGB.
 SDL_Texture* MakeTextTexture(SDL_Renderer* pRenderer, TxtFace& face, const char* psz, std::uint32_t dwColor,
@@ -195,62 +220,119 @@ SDL_Texture* MakeTextTexture(SDL_Renderer* pRenderer, TxtFace& face, const char*
     return pTex;
 }
 
-void BM_SdlSoftware(benchmark::State& state)
-{
-    SDL_Surface* pSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* pRenderer = pSurface ? SDL_CreateSoftwareRenderer(pSurface) : nullptr;
-    if (pRenderer == nullptr) {
-        state.SkipWithError("no SDL software renderer");
-        return;
-    }
-    int nBw = 0, nBh = 0, nLw = 0, nLh = 0;
-    const auto aBack = ReadTexture(g_pTexBackground, &nBw, &nBh);
-    const auto aLamp = ReadTexture(g_pTexLamp, &nLw, &nLh);
-    SDL_Texture* pBack = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, nBw, nBh);
-    SDL_UpdateTexture(pBack, nullptr, aBack.data(), nBw * 4);
-    SDL_SetTextureBlendMode(pBack, SDL_BLENDMODE_BLEND);  // as the sprite batch: alpha blending on for every draw
-    SDL_Texture* pLamp = SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, nLw, nLh);
-    SDL_UpdateTexture(pLamp, nullptr, aLamp.data(), nLw * 4);
-    SDL_SetTextureBlendMode(pLamp, SDL_BLENDMODE_BLEND);
+// The same frame through SDL's own software renderer onto a surface in memory:
+// the clear, the background, 200 lamp cells from the same sheet and the texts
+// as images made beforehand, all blended as the sprite batch blends.
+class SdlPeer {
+public:
+    SdlPeer()
+    {
+        m_pSurface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+        m_pRenderer = m_pSurface ? SDL_CreateSoftwareRenderer(m_pSurface) : nullptr;
+        if (m_pRenderer == nullptr)
+            return;
+        int nBw = 0, nBh = 0, nLw = 0, nLh = 0;
+        const auto aBack = ReadTexture(g_pTexBackground, &nBw, &nBh);
+        const auto aLamp = ReadTexture(g_pTexLamp, &nLw, &nLh);
+        m_pBack = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, nBw, nBh);
+        SDL_UpdateTexture(m_pBack, nullptr, aBack.data(), nBw * 4);
+        SDL_SetTextureBlendMode(m_pBack, SDL_BLENDMODE_BLEND);  // as the sprite batch: alpha blending on for every draw
+        m_pLamp = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, nLw, nLh);
+        SDL_UpdateTexture(m_pLamp, nullptr, aLamp.data(), nLw * 4);
+        SDL_SetTextureBlendMode(m_pLamp, SDL_BLENDMODE_BLEND);
 
-    std::unique_ptr<TxtFace> pFace = TxtFace::Create(U"sans-serif", 12, 700, false);
-    std::vector<SDL_Texture*> apText;
-    std::vector<SDL_Rect> aTextRect;
-    char szText[128];
-    for (int k = 0; k <= g_nMoves && pFace; k++) {
-        SDL_Rect rect{k < g_nMoves ? 40 * k : 40, k < g_nMoves ? 400 : 380, 0, 0};
-        if (k < g_nMoves)
-            std::snprintf(szText, sizeof szText, "[%d/%d]", g_anMoveX[k], g_anMoveY[k]);
-        else
-            std::snprintf(szText, sizeof szText, "Count > %d < MAX = %d", g_nCount, g_nMoves);
-        apText.push_back(MakeTextTexture(pRenderer, *pFace, szText, k < g_nMoves ? 0xFF00FF00 : 0xFFFF00FF, &rect));
-        aTextRect.push_back(rect);
+        std::unique_ptr<TxtFace> pFace = TxtFace::Create(U"sans-serif", 12, 700, false);
+        char szText[128];
+        for (int k = 0; k <= g_nMoves && pFace; k++) {
+            SDL_Rect rect{k < g_nMoves ? 40 * k : 40, k < g_nMoves ? 400 : 380, 0, 0};
+            if (k < g_nMoves)
+                std::snprintf(szText, sizeof szText, "[%d/%d]", g_anMoveX[k], g_anMoveY[k]);
+            else
+                std::snprintf(szText, sizeof szText, "Count > %d < MAX = %d", g_nCount, g_nMoves);
+            m_apText.push_back(MakeTextTexture(m_pRenderer, *pFace, szText, k < g_nMoves ? 0xFF00FF00 : 0xFFFF00FF, &rect));
+            m_aTextRect.push_back(rect);
+        }
     }
+    ~SdlPeer()
+    {
+        for (SDL_Texture* p : m_apText)
+            SDL_DestroyTexture(p);
+        if (m_pLamp)
+            SDL_DestroyTexture(m_pLamp);
+        if (m_pBack)
+            SDL_DestroyTexture(m_pBack);
+        if (m_pRenderer)
+            SDL_DestroyRenderer(m_pRenderer);
+        if (m_pSurface)
+            SDL_FreeSurface(m_pSurface);
+    }
+    bool Ok() const { return m_pRenderer != nullptr; }
 
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(pRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(pRenderer);
-        SDL_RenderCopy(pRenderer, pBack, nullptr, nullptr);
+    void Frame()
+    {
+        SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_pRenderer);
+        SDL_RenderCopy(m_pRenderer, m_pBack, nullptr, nullptr);
         for (int i = 0; i < g_nCols; i++)
             for (int j = 0; j < g_nRows; j++) {
                 int x = 0, y = 0;
                 LampPosition(i, j, &x, &y);
                 const SDL_Rect src{LAMP_SIZE * g_anLamp[i][j], 0, LAMP_SIZE, LAMP_SIZE};
                 const SDL_Rect dst{x, y, LAMP_SIZE, LAMP_SIZE};
-                SDL_RenderCopy(pRenderer, pLamp, &src, &dst);
+                SDL_RenderCopy(m_pRenderer, m_pLamp, &src, &dst);
             }
-        for (std::size_t k = 0; k < apText.size(); k++)
-            SDL_RenderCopy(pRenderer, apText[k], nullptr, &aTextRect[k]);
-        SDL_RenderFlush(pRenderer);
-        benchmark::DoNotOptimize(pSurface->pixels);
+        for (std::size_t k = 0; k < m_apText.size(); k++)
+            SDL_RenderCopy(m_pRenderer, m_apText[k], nullptr, &m_aTextRect[k]);
+        SDL_RenderFlush(m_pRenderer);
+        benchmark::DoNotOptimize(m_pSurface->pixels);
         benchmark::ClobberMemory();
     }
-    for (SDL_Texture* p : apText)
-        SDL_DestroyTexture(p);
-    SDL_DestroyTexture(pLamp);
-    SDL_DestroyTexture(pBack);
-    SDL_DestroyRenderer(pRenderer);
-    SDL_FreeSurface(pSurface);
+
+private:
+    SDL_Surface* m_pSurface = nullptr;
+    SDL_Renderer* m_pRenderer = nullptr;
+    SDL_Texture* m_pBack = nullptr;
+    SDL_Texture* m_pLamp = nullptr;
+    std::vector<SDL_Texture*> m_apText;
+    std::vector<SDL_Rect> m_aTextRect;
+};
+
+void BM_SdlSoftware(benchmark::State& state)
+{
+    SdlPeer peer;
+    if (!peer.Ok()) {
+        state.SkipWithError("no SDL software renderer");
+        return;
+    }
+    for (auto _ : state)
+        peer.Frame();
+}
+
+// The fastest of many short rounds of each, taken in turn, so that a machine
+// whose speed drifts (a shared host) compares the three at the same moments.
+struct Interleaved {
+    double fRender = 0, fCopy = 0, fSdl = 0;
+};
+
+Interleaved MeasureInterleaved()
+{
+    using Clock = std::chrono::steady_clock;
+    auto perCall = [](auto fn, int nCalls) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < nCalls; i++)
+            fn();
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / nCalls;
+    };
+    std::vector<std::uint32_t> a(W * H, 0xFF102030), b(W * H);
+    SdlPeer peer;
+    Interleaved best{1e30, 1e30, 1e30};
+    for (int nRound = 0; nRound < 40; nRound++) {
+        best.fRender = std::min(best.fRender, perCall(RenderChangedFrame, 20));
+        best.fCopy = std::min(best.fCopy, perCall([&] { CopyOneFrame(a, b); }, 20));
+        if (peer.Ok())
+            best.fSdl = std::min(best.fSdl, perCall([&] { peer.Frame(); }, 5));
+    }
+    return best;
 }
 
 // The frame's lamp blits alone: 200 cells of the keyed sheet over a 640 x 480 target.
@@ -296,31 +378,13 @@ void BM_LampsPixman(benchmark::State& state)
     pixman_image_unref(pDst);
 }
 
-// Keeps each benchmark's mean real time per iteration, in microseconds.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-    double Time(const std::string& sName) const
-    {
-        const auto it = m_times.find(sName);
-        return it != m_times.end() ? it->second : 0.0;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
 BENCHMARK(BM_Render)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlSoftware)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LampsHandWritten)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LampsPixman)->Unit(benchmark::kMicrosecond);
 
@@ -328,22 +392,22 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     SetUpProgram();
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
 
     for (int i = 0; i < 10; i++)
         Render();
     const std::size_t nBefore = BenchAllocationCount();
-    for (int i = 0; i < 1000; i++)
+    for (int i = 0; i < 1000; i++) {
+        g_anLamp[i % 20][i / 20 % 10] ^= 1;
         Render();
+    }
     const std::size_t nSteady = BenchAllocationCount() - nBefore;
 
-    const double fRender = reporter.Time("BM_Render");
-    const double fCopy = reporter.Time("BM_CopyBound"), fSdl = reporter.Time("BM_SdlSoftware");
-    if (fCopy > 0)
-        std::printf("render/copy-bound ratio: %.2f\n", fRender / fCopy);
-    if (fSdl > 0)
-        std::printf("render/sdl-software ratio: %.2f\n", fRender / fSdl);
+    const Interleaved best = MeasureInterleaved();
+    std::printf("\nfastest of 40 interleaved rounds: Render %.0f us, copy %.0f us, SDL software %.0f us\n",
+                best.fRender, best.fCopy, best.fSdl);
+    std::printf("render/copy-bound ratio: %.2f\n", best.fRender / best.fCopy);
+    std::printf("render/sdl-software ratio: %.2f\n", best.fRender / best.fSdl);
     std::printf("render/steady-state allocations: %zu\n", nSteady);
 
     Cleanup();

@@ -6,6 +6,12 @@
 #include "d9_offscreen.h"
 #include "d9_present.h"
 
+std::uint64_t D9NewSourceId()
+{
+    static std::uint64_t s_nNext = 0;
+    return ++s_nNext;
+}
+
 D9Device::D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UINT nInterval,
                    D3DSWAPEFFECT eSwapEffect)
     : m_pD3D(pD3D), m_hWindow(hWindow), m_eSwapEffect(eSwapEffect), m_nWidth(static_cast<int>(nWidth)),
@@ -106,10 +112,13 @@ HRESULT STDMETHODCALLTYPE D9Device::Clear(DWORD Count, const D3DRECT* pRects, DW
         return D3DERR_INVALIDCALL;
     if (Count == 0 || pRects == nullptr) {
         m_bClearPending = true;
+        m_bOnlyCleared = true;
         m_dwClearColor = Color;
         return D3D_OK;
     }
     D9ResolveClear();
+    m_backRecipe.bValid = false;
+    m_bOnlyCleared = false;
     for (DWORD i = 0; i < Count; i++) {
         const int nX0 = std::clamp<int>(pRects[i].x1, 0, m_nWidth), nX1 = std::clamp<int>(pRects[i].x2, 0, m_nWidth);
         const int nY0 = std::clamp<int>(pRects[i].y1, 0, m_nHeight), nY1 = std::clamp<int>(pRects[i].y2, 0, m_nHeight);
@@ -125,6 +134,7 @@ void D9Device::D9ResolveClear()
     if (m_bClearPending) {
         std::fill(m_aBack.begin(), m_aBack.end(), m_dwClearColor);
         m_bClearPending = false;
+        m_backRecipe.bValid = false;
     }
 }
 
@@ -132,6 +142,13 @@ void D9Device::D9Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBle
 {
     if (nItems == 0)
         return;
+    const bool bRecipe = m_bClearPending && m_bOnlyCleared;
+    m_bOnlyCleared = false;
+    if (bRecipe && m_backRecipe.bValid && m_backRecipe.dwClear == m_dwClearColor && m_backRecipe.bBlend == bBlend &&
+        std::equal(pItems, pItems + nItems, m_backRecipe.aItems.begin(), m_backRecipe.aItems.end())) {
+        m_bClearPending = false;  // the buffer already holds this clear and this batch
+        return;
+    }
     const D9Target target{m_aBack.data(), m_nWidth, m_nHeight, m_nWidth};
     // A first draw that replaces every pixel makes a pending clear pointless.
     const bool bClear = m_bClearPending && !D9CoversOpaquely(target, pItems[0], bBlend);
@@ -155,6 +172,18 @@ void D9Device::D9Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBle
         for (std::size_t i = 0; i < nItems; i++)
             if (m_aItemRows[i].first < band.nClipBottom && m_aItemRows[i].second > band.nClipTop)
                 D9DrawOne(band, pItems[i], bBlend);
+    }
+
+    m_backRecipe.bValid = bRecipe;
+    if (bRecipe) {
+        m_backRecipe.dwClear = m_dwClearColor;
+        m_backRecipe.bBlend = bBlend;
+        if (m_backRecipe.aItems.capacity() < nItems) {
+            // Both buffers' recipes grow together, so only a first frame allocates.
+            m_backRecipe.aItems.reserve(nItems);
+            m_frontRecipe.aItems.reserve(nItems);
+        }
+        m_backRecipe.aItems.assign(pItems, pItems + nItems);
     }
 }
 
@@ -183,10 +212,14 @@ HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT*
     }
     // The discarding and flipping swap effects leave the back buffer undefined,
     // so the buffers swap; a copying one keeps the back buffer as it was.
-    if (m_eSwapEffect == D3DSWAPEFFECT_COPY)
+    if (m_eSwapEffect == D3DSWAPEFFECT_COPY) {
         m_aFront = m_aBack;
-    else
+        m_frontRecipe = m_backRecipe;
+    } else {
         m_aBack.swap(m_aFront);
+        std::swap(m_backRecipe, m_frontRecipe);
+    }
+    m_bOnlyCleared = false;
     m_bFrontValid = true;
     m_nPresents++;
     return D3D_OK;

@@ -20,7 +20,12 @@ void D9LogOnce(bool* pbLogged, const char* pszWhat);
 // the row-vector convention of the matrices that produce it.
 struct D9Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    bool operator==(const D9Affine&) const = default;
 };
+
+// A fresh identity for texel content (a texture's texels as last written, a
+// font's glyph masks): two draws from the same identity read the same texels.
+std::uint64_t D9NewSourceId();
 
 class D9Texture;
 
@@ -33,6 +38,8 @@ struct D9DrawItem {
     int nSrcLeft = 0, nSrcTop = 0, nSrcRight = 0, nSrcBottom = 0;  // right and bottom exclusive
     D9Affine xf;                              // absolute source coordinates to target pixels
     D3DCOLOR dwColor = 0xFFFFFFFF;
+    std::uint64_t nSource = 0;                // D9NewSourceId of the texels read
+    bool operator==(const D9DrawItem&) const = default;
 };
 
 bool D9SameIid(REFIID a, REFIID b);
@@ -93,6 +100,18 @@ private:
     // The back buffer and the last presented frame; Present swaps them.
     std::vector<std::uint32_t> m_aBack, m_aFront;
     bool m_bFrontValid = false;
+    // How a buffer's pixels were made, when that was one whole-target clear
+    // and then one batch: the same again would give the same pixels, so a
+    // frame that repeats it into that buffer is not composed again (an idle
+    // game repeats every frame). Swapped along with the buffers.
+    struct D9Recipe {
+        bool bValid = false;
+        D3DCOLOR dwClear = 0;
+        bool bBlend = false;
+        std::vector<D9DrawItem> aItems;
+    };
+    D9Recipe m_backRecipe, m_frontRecipe;
+    bool m_bOnlyCleared = false;  // this frame so far: a pending whole-target clear, nothing else
     // A whole-target clear not yet written: the first draw may cover it all.
     bool m_bClearPending = false;
     D3DCOLOR m_dwClearColor = 0;
@@ -133,6 +152,7 @@ public:
     const std::uint32_t* Texels() const { return m_aTexels.data(); }
     bool Opaque() const { return m_bOpaque; }
     const D9RowSpans& Spans(int y) const { return m_aSpans[static_cast<std::size_t>(y)]; }
+    std::uint64_t SourceId() const { return m_nSourceId; }  // new with every write of the texels
     // Direct fill by the layer's loaders, whatever the pool; D9Written after.
     std::uint32_t* D9Write() { return m_aTexels.data(); }
     void D9Written() { D9Analyse(); }
@@ -149,6 +169,7 @@ private:
     bool m_bLocked = false, m_bLockWrites = false;
     bool m_bOpaque = false;
     std::vector<D9RowSpans> m_aSpans;  // one per row
+    std::uint64_t m_nSourceId = 0;
 };
 
 // The compositor's target: rows of nPitch texels, drawn only in rows

@@ -98,6 +98,7 @@ void D9Texture::D9Analyse()
         for (std::uint32_t& t : m_aTexels)
             t |= 0xFF000000u;
     }
+    m_nSourceId = D9NewSourceId();
     m_aSpans.assign(static_cast<std::size_t>(m_nHeight), D9RowSpans{});
     m_bOpaque = true;
     for (int y = 0; y < m_nHeight; y++) {

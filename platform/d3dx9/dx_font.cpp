@@ -84,6 +84,7 @@ private:
     D9Device* m_pDevice;
     std::unique_ptr<TxtFace> m_pFace;
     std::array<const TxtGlyph*, 128> m_apAscii;  // cache lookups for the common case
+    const std::uint64_t m_nSourceId = D9NewSourceId();  // the glyph masks never change
     DXSprite* m_pSprite = nullptr;               // draws texts given without a sprite
 };
 
@@ -115,6 +116,7 @@ INT DXFont::DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, cons
 
         D9DrawItem item;
         item.pCoverage = glyph.pCoverage;
+        item.nSource = m_nSourceId;
         item.nPitch = glyph.nPitch;
         item.nSrcLeft = 0;
         item.nSrcTop = 0;

@@ -117,6 +117,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT
 
     D9DrawItem item;
     item.pTexture = pTex;
+    item.nSource = pTex->SourceId();
     item.nSrcLeft = 0;
     item.nSrcTop = 0;
     item.nSrcRight = pTex->Width();

@@ -355,3 +355,57 @@ TEST_F(D3DTest, ABatchEqualsItsDrawsOneByOneAcrossManyRows)
     pA->Release();
     pB->Release();
 }
+
+// A frame that repeats the last one into the same buffer is not composed
+// again; whatever differs between two frames must still show, in both buffers.
+TEST_F(D3DTest, RepeatedFramesShowEveryChangeBetweenThem)
+{
+    IDirect3DTexture9* pTex = MakeSolid(10, 10, 0xFFFF0000);
+    auto draw = [&](float x) {
+        const D3DXVECTOR3 pos(x, 0.0f, 0.0f);
+        m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF);
+    };
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(At(Frame(BG, [&] { draw(0); }), 5, 5), 0xFFFF0000u) << "frame " << i;
+
+    // The same batch over rewritten texels.
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(pTex->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 10; y++)
+        std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch), 10,
+                    0xFF00FF00u);
+    ASSERT_EQ(pTex->UnlockRect(0), D3D_OK);
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(At(Frame(BG, [&] { draw(0); }), 5, 5), 0xFF00FF00u) << "rewritten, frame " << i;
+
+    // The same batch over another clear colour.
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(At(Frame(0xFF0000FF, [&] { draw(0); }), 20, 20), 0xFF0000FFu) << "new clear, frame " << i;
+
+    // Two frames taking turns, one per buffer and then crossed over.
+    for (int i = 0; i < 5; i++) {
+        const float x = (i % 2) ? 30.0f : 0.0f;
+        const auto frame = Frame(BG, [&] { draw(x); });
+        EXPECT_EQ(At(frame, 5, 5), i % 2 ? BG : 0xFF00FF00u) << "turn " << i;
+        EXPECT_EQ(At(frame, 35, 5), i % 2 ? 0xFF00FF00u : BG) << "turn " << i;
+    }
+
+    // A partial clear after the whole one: the batch lands on it.
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, BG, 1.0f, 0), D3D_OK);
+        const D3DRECT rect{100, 100, 110, 110};
+        ASSERT_EQ(m_pDevice->Clear(1, &rect, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
+        ASSERT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+        draw(0);
+        ASSERT_EQ(m_pSprite->End(), D3D_OK);
+        ASSERT_EQ(m_pDevice->EndScene(), D3D_OK);
+        const auto frame = Presented();
+        EXPECT_EQ(At(frame, 105, 105), 0xFFFFFFFFu) << "partial clear, frame " << i;
+        EXPECT_EQ(At(frame, 5, 5), 0xFF00FF00u) << "partial clear, frame " << i;
+    }
+    // And the plain frame after it is whole again.
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(At(Frame(BG, [&] { draw(0); }), 105, 105), BG) << "after the partial clear, frame " << i;
+    pTex->Release();
+}
