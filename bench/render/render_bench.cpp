@@ -20,6 +20,7 @@
 
 #include <SDL.h>
 
+#include "alloc_count.h"
 #include "board.h"
 #include "d9_device.h"
 #include "graphics.h"
@@ -31,8 +32,6 @@ HWND g_hWnd = NULL;  // no window: the device presents off-screen
 
 namespace fs = std::filesystem;
 
-// Heap allocations made so far by the process (alloc_count.cpp).
-std::size_t BenchAllocationCount();
 
 namespace {
 
@@ -396,12 +395,12 @@ int main(int argc, char** argv)
 
     for (int i = 0; i < 10; i++)
         Render();
-    const std::size_t nBefore = BenchAllocationCount();
+    const std::size_t nBefore = AllocationCount();
     for (int i = 0; i < 1000; i++) {
         g_anLamp[i % 20][i / 20 % 10] ^= 1;
         Render();
     }
-    const std::size_t nSteady = BenchAllocationCount() - nBefore;
+    const std::size_t nSteady = AllocationCount() - nBefore;
 
     const Interleaved best = MeasureInterleaved();
     std::printf("\nfastest of 40 interleaved rounds: Render %.0f us, copy %.0f us, SDL software %.0f us\n",

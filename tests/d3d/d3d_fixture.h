@@ -13,8 +13,7 @@
 
 #include "d9_offscreen.h"
 
-// Heap allocations made so far by this process (operator new is counted).
-std::size_t TestAllocationCount();
+#include "alloc_count.h"
 
 class D3DTest : public ::testing::Test {
 protected:

@@ -183,14 +183,16 @@ TEST_F(Font, ASteadyFrameRasterisesAndAllocatesNothing)
         m_pDevice->EndScene();
         m_pDevice->Present(nullptr, nullptr, NULL, nullptr);
     };
+    const std::size_t nCold = AllocationCount();
     frame();
+    EXPECT_GT(AllocationCount(), nCold) << "the first frame caches glyphs: the counter must see it";
     const int nRasterised = DXFontRasterisedCount(m_pFont);
     EXPECT_GT(nRasterised, 0);
-    const std::size_t nAllocations = TestAllocationCount();
+    const std::size_t nAllocations = AllocationCount();
     for (int i = 0; i < 5; i++)
         frame();
     EXPECT_EQ(DXFontRasterisedCount(m_pFont), nRasterised);
-    EXPECT_EQ(TestAllocationCount(), nAllocations);
+    EXPECT_EQ(AllocationCount(), nAllocations);
     pBack->Release();
     pLamp->Release();
 }

@@ -1,5 +1,8 @@
-// Counts every heap allocation of the benchmark process. Kept in its own file
-// so no allocation is inlined next to a free of the same pointer.
+// Counts every heap allocation of the process, so tests and benchmarks can show
+// that a steady-state frame allocates nothing. Kept in its own file so that no
+// allocation is inlined next to a free of the same pointer.
+#include "alloc_count.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -8,7 +11,7 @@ namespace {
 std::atomic<std::size_t> g_nAllocations{0};
 }
 
-std::size_t BenchAllocationCount() { return g_nAllocations.load(); }
+std::size_t AllocationCount() { return g_nAllocations.load(); }
 
 void* operator new(std::size_t nSize)
 {
@@ -17,6 +20,7 @@ void* operator new(std::size_t nSize)
         return p;
     throw std::bad_alloc();
 }
+
 void* operator new[](std::size_t nSize) { return operator new(nSize); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
