@@ -1,6 +1,7 @@
 // Window classes and windows: each window of ours is one SDL window.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,16 @@ bool W32EnsureVideo()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "win32: SDL video is not available: %s\n", SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a game
+    // running where nobody can see it is no use. Asked for by name (tests,
+    // SDL_VIDEODRIVER), they are fine.
+    const char* pszDriver = SDL_GetCurrentVideoDriver();
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && pszDriver != nullptr &&
+        (std::strcmp(pszDriver, "offscreen") == 0 || std::strcmp(pszDriver, "dummy") == 0)) {
+        std::fprintf(stderr, "win32: there is no display to open windows on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     // Characters come from TranslateMessage, not from the input method.
