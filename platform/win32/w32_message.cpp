@@ -372,6 +372,26 @@ static bool W32Matches(const MSG& msg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgF
     return msg.message >= wMsgFilterMin && msg.message <= wMsgFilterMax;
 }
 
+// The first queued message that passes the filter and was posted no later
+// than nLastSeq, removed when bRemove says so.
+static bool W32TakeQueued(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, bool bRemove,
+                          std::uint64_t nLastSeq)
+{
+    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
+        if (it->nSeq > nLastSeq)
+            break;
+        if (!W32Matches(it->msg, hWnd, wMsgFilterMin, wMsgFilterMax))
+            continue;
+        *lpMsg = it->msg;
+        if (bRemove) {
+            g_nMessageMod = it->nMod;
+            g_queue.erase(it);
+        }
+        return true;
+    }
+    return false;
+}
+
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
 {
     if (lpMsg == NULL)
@@ -381,33 +401,13 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 
     // Posted messages first, but WM_QUIT goes ahead of those posted after it.
     // PeekMessage returns WM_QUIT whatever the filter says.
-    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
-        if (g_bQuit && it->nSeq > g_nQuitSeq)
-            break;
-        if (!W32Matches(it->msg, hWnd, wMsgFilterMin, wMsgFilterMax))
-            continue;
-        *lpMsg = it->msg;
-        if (bRemove) {
-            g_nMessageMod = it->nMod;
-            g_queue.erase(it);
-        }
+    if (W32TakeQueued(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, bRemove, g_bQuit ? g_nQuitSeq : UINT64_MAX))
         return TRUE;
-    }
     if (g_bQuit) {
         *lpMsg = MSG{NULL, WM_QUIT, static_cast<WPARAM>(static_cast<LONG_PTR>(g_nQuitCode)), 0, SDL_GetTicks(),
                      g_ptCursor};
         if (bRemove)
             g_bQuit = false;
-        return TRUE;
-    }
-    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
-        if (!W32Matches(it->msg, hWnd, wMsgFilterMin, wMsgFilterMax))
-            continue;
-        *lpMsg = it->msg;
-        if (bRemove) {
-            g_nMessageMod = it->nMod;
-            g_queue.erase(it);
-        }
         return TRUE;
     }
     // WM_PAINT is made up when nothing else waits, for a window whose client

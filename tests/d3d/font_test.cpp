@@ -80,7 +80,8 @@ TEST_F(Font, GlyphsJoinTheBatchWithTheSpritesTransform)
 {
     const Bounds plain = Covered(Text("[3/4]", {0, 400, 640, 480}, 0, MAGENTA), BLACK);
     IDirect3DTexture9* pWhite = MakeSolid(W, H, 0xFFFFFFFF, D3DFMT_X8R8G8B8);
-    const auto frame = Frame(BLACK, [&] {
+    // The text moved by (10, -20), the identity restored after it.
+    auto drawShifted = [&] {
         D3DXMATRIX mat;
         D3DXMatrixIdentity(&mat);
         mat._41 = 10.0f;
@@ -90,6 +91,10 @@ TEST_F(Font, GlyphsJoinTheBatchWithTheSpritesTransform)
         m_pFont->DrawTextA(m_pSprite, "[3/4]", -1, &rect, 0, MAGENTA);
         D3DXMatrixIdentity(&mat);
         m_pSprite->SetTransform(&mat);
+    };
+    const auto frame = Frame(BLACK, [&] {
+        drawShifted();
+        RECT rect{0, 400, 640, 480};
         // Drawn later in the same batch: covers the text, which was only queued.
         const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
         m_pSprite->Draw(pWhite, nullptr, nullptr, &pos, 0xFFFFFFFF);
@@ -103,17 +108,7 @@ TEST_F(Font, GlyphsJoinTheBatchWithTheSpritesTransform)
     pWhite->Release();
 
     // The translated text alone.
-    const auto shifted = Frame(BLACK, [&] {
-        D3DXMATRIX mat;
-        D3DXMatrixIdentity(&mat);
-        mat._41 = 10.0f;
-        mat._42 = -20.0f;
-        m_pSprite->SetTransform(&mat);
-        RECT rect{0, 400, 640, 480};
-        m_pFont->DrawTextA(m_pSprite, "[3/4]", -1, &rect, 0, MAGENTA);
-        D3DXMatrixIdentity(&mat);
-        m_pSprite->SetTransform(&mat);
-    });
+    const auto shifted = Frame(BLACK, drawShifted);
     const Bounds s = Covered(shifted, BLACK);
     EXPECT_EQ(s.nLeft, plain.nLeft + 10);
     EXPECT_EQ(s.nTop, plain.nTop - 20);
