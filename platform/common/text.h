@@ -10,6 +10,8 @@
 // do not decode become U+FFFD. nLength < 0 means zero-terminated.
 std::u32string TxtDecodeAnsi(const char* pszText, int nLength = -1);
 
+constexpr int TXT_COVERAGE_SLACK = 8;
+
 // One rasterised glyph: an 8-bit coverage bitmap placed relative to the pen
 // position on the baseline (x grows right, y grows down).
 struct TxtGlyph {
@@ -19,7 +21,9 @@ struct TxtGlyph {
     int nHeight = 0;
     int nPitch = 0;    // bytes per bitmap row
     int nAdvance = 0;  // pen advance in whole pixels
-    const std::uint8_t* pCoverage = nullptr;  // nHeight rows of nPitch bytes; null when empty
+    // nHeight rows of nPitch bytes, then TXT_COVERAGE_SLACK zero bytes, so that
+    // a vector load from any row may run past its end; null when empty.
+    const std::uint8_t* pCoverage = nullptr;
 };
 
 // A font face at one pixel size, with its glyph cache: each code point is

@@ -175,7 +175,9 @@ private:
         glyph.nWidth = static_cast<int>(bitmap.width);
         glyph.nHeight = static_cast<int>(bitmap.rows);
         glyph.nPitch = glyph.nWidth;
-        pEntry->coverage.resize(static_cast<std::size_t>(glyph.nWidth) * static_cast<std::size_t>(glyph.nHeight));
+        pEntry->coverage.assign(static_cast<std::size_t>(glyph.nWidth) * static_cast<std::size_t>(glyph.nHeight) +
+                                    TXT_COVERAGE_SLACK,
+                                0);
         // FreeType may pad rows or store them bottom-up; keep ours tight and top-down.
         const int nSrcPitch = bitmap.pitch;
         const std::uint8_t* pRow0 = nSrcPitch >= 0 ? bitmap.buffer

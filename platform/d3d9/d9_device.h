@@ -29,11 +29,15 @@ std::uint64_t D9NewSourceId();
 
 class D9Texture;
 
+constexpr int D9_COVERAGE_SLACK = 8;
+
 // One queued draw: a rectangle of a texture or of 8-bit coverage, mapped onto
 // the target, modulated by a colour. Texels are read when it is drawn.
 struct D9DrawItem {
     const D9Texture* pTexture = nullptr;      // or null with pCoverage
-    const std::uint8_t* pCoverage = nullptr;  // glyph mask: alpha = coverage x colour alpha
+    // A glyph mask, alpha = coverage x colour alpha; readable for
+    // D9_COVERAGE_SLACK bytes past its last row.
+    const std::uint8_t* pCoverage = nullptr;
     int nPitch = 0;                           // bytes per coverage row
     int nSrcLeft = 0, nSrcTop = 0, nSrcRight = 0, nSrcBottom = 0;  // right and bottom exclusive
     D9Affine xf;                              // absolute source coordinates to target pixels
@@ -121,11 +125,13 @@ private:
     std::vector<std::pair<int, int>> m_aItemRows;  // each queued item's rows, during a compose
 };
 
-// The shape of one texture row, so a blit can skip its clear ends, copy its
-// longest opaque run and blend only what is left (a sprite's soft edge).
-struct D9RowSpans {
-    int nInk0 = 0, nInk1 = 0;    // texels outside [nInk0, nInk1) have alpha 0
-    int nSolid0 = 0, nSolid1 = 0;  // the longest run of alpha 255
+// Part of a texture row: blend [n0, nSolid0), copy the opaque [nSolid0,
+// nSolid1), blend [nSolid1, n1). Texels outside a row's spans have alpha 0.
+// Short clear gaps and short opaque runs are left inside the blended parts:
+// blending is exact at alpha 0 and 255, and a row of few long spans costs a
+// blit fewer mispredicted branches than one of many short ones.
+struct D9Span {
+    int n0, nSolid0, nSolid1, n1;
 };
 
 class D9Texture final : public IDirect3DTexture9 {
@@ -151,8 +157,16 @@ public:
     int Height() const { return m_nHeight; }
     const std::uint32_t* Texels() const { return m_aTexels.data(); }
     bool Opaque() const { return m_bOpaque; }
-    const D9RowSpans& Spans(int y) const { return m_aSpans[static_cast<std::size_t>(y)]; }
+    // Row y's spans, left to right.
+    const D9Span* SpansBegin(int y) const { return m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y)]; }
+    const D9Span* SpansEnd(int y) const { return m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y) + 1]; }
     std::uint64_t SourceId() const { return m_nSourceId; }  // new with every write of the texels
+    // Each texel as two blend terms of four 16-bit channels, channel x alpha
+    // + 127 and 255 - alpha: alpha over d, rounded to nearest, is then
+    // (term + d x inverse) / 255 rounded down. Null for opaque textures and
+    // very large ones; eight texels of "leave d as it is" follow the last.
+    const std::uint16_t* BlendTerms() const { return m_aBlendTerms.empty() ? nullptr : m_aBlendTerms.data(); }
+    const std::uint16_t* BlendInverses() const { return m_aBlendInverses.data(); }
     // Direct fill by the layer's loaders, whatever the pool; D9Written after.
     std::uint32_t* D9Write() { return m_aTexels.data(); }
     void D9Written() { D9Analyse(); }
@@ -168,7 +182,9 @@ private:
     std::vector<std::uint32_t> m_aTexels;
     bool m_bLocked = false, m_bLockWrites = false;
     bool m_bOpaque = false;
-    std::vector<D9RowSpans> m_aSpans;  // one per row
+    std::vector<std::uint16_t> m_aBlendTerms, m_aBlendInverses;
+    std::vector<D9Span> m_aSpans;           // every row's spans in turn
+    std::vector<std::size_t> m_aRowSpans;   // where each row's spans start, and one past the last
     std::uint64_t m_nSourceId = 0;
 };
 

@@ -6,8 +6,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "d9_device.h"
+#include "d9_offscreen.h"
 
 namespace {
 
@@ -57,10 +61,14 @@ inline void D9Put(std::uint32_t* pDst, std::uint32_t s, bool bBlend)
     *pDst = bBlend ? D9Over(s, *pDst) : s;
 }
 
+bool D9IsWhole(float f)  // and small enough for int arithmetic on pixel positions
+{
+    return std::fabs(f) < 1e7f && static_cast<float>(static_cast<int>(f)) == f;
+}
+
 bool D9IsIntegerTranslation(const D9Affine& xf)
 {
-    return xf.a == 1.0f && xf.b == 0.0f && xf.c == 0.0f && xf.d == 1.0f && std::fabs(xf.tx) < 1e7f &&
-           std::fabs(xf.ty) < 1e7f && xf.tx == std::floor(xf.tx) && xf.ty == std::floor(xf.ty);
+    return xf.a == 1.0f && xf.b == 0.0f && xf.c == 0.0f && xf.d == 1.0f && D9IsWhole(xf.tx) && D9IsWhole(xf.ty);
 }
 
 // Source alpha over four target pixels at once. The exact division by 255
@@ -92,7 +100,22 @@ inline void D9Over4(std::uint32_t* pDst, const std::uint32_t* pSrc)
 #endif
 }
 
-void D9OverRow(std::uint32_t* pDst, const std::uint32_t* pSrc, int n)
+// Row loops. nRoom: the target pixels from pDst to the end of its row.
+struct D9Kernels {
+    // n texels source-alpha over n pixels.
+    void (*pOver)(std::uint32_t* pDst, const std::uint32_t* pSrc, int n, int nRoom);
+    void (*pCopy)(std::uint32_t* pDst, const std::uint32_t* pSrc, std::size_t n);
+    // nRows rows of n coverage values in one colour, alpha = coverage x the colour's alpha.
+    void (*pCoverageRows)(std::uint32_t* pDst, int nDstPitch, const std::uint8_t* pCoverage, int nPitch, int nRows,
+                          int n, int nRoom, std::uint32_t dwColor);
+    // nRows rows of n texels of tex from (nSx, nSy), each row blended whole.
+    void (*pOverRows)(std::uint32_t* pDst, int nDstPitch, const D9Texture& tex, int nSx, int nSy, int nRows, int n,
+                      int nRoom);
+    int nWholeRows;  // sources at most this wide go through pOverRows, not the texture's spans
+    int nMinCopy;    // opaque runs shorter than this are blended along with their edges
+};
+
+void D9OverRow(std::uint32_t* pDst, const std::uint32_t* pSrc, int n, int)
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
@@ -101,23 +124,213 @@ void D9OverRow(std::uint32_t* pDst, const std::uint32_t* pSrc, int n)
         pDst[i] = D9Over(pSrc[i], pDst[i]);
 }
 
-// A row of glyph coverage in one colour: alpha = coverage x the colour's alpha.
-void D9CoverageRow(std::uint32_t* pDst, const std::uint8_t* pCoverage, int n, std::uint32_t dwColor)
+void D9Copy(std::uint32_t* pDst, const std::uint32_t* pSrc, std::size_t n)
 {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint32_t nFour;
-        std::memcpy(&nFour, pCoverage + i, 4);
-        if (nFour == 0)
-            continue;  // the space between strokes
-        const std::uint32_t aTexels[4] = {D9CoverageTexel(pCoverage[i], dwColor), D9CoverageTexel(pCoverage[i + 1], dwColor),
-                                          D9CoverageTexel(pCoverage[i + 2], dwColor),
-                                          D9CoverageTexel(pCoverage[i + 3], dwColor)};
-        D9Over4(pDst + i, aTexels);
+    std::memcpy(pDst, pSrc, n * 4);
+}
+
+void D9CoverageRows(std::uint32_t* pDst, int nDstPitch, const std::uint8_t* pCoverage, int nPitch, int nRows, int n,
+                    int, std::uint32_t dwColor)
+{
+    for (int y = 0; y < nRows; y++, pDst += nDstPitch, pCoverage += nPitch) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            std::uint32_t nFour;
+            std::memcpy(&nFour, pCoverage + i, 4);
+            if (nFour == 0)
+                continue;  // the space between strokes
+            const std::uint32_t aTexels[4] = {
+                D9CoverageTexel(pCoverage[i], dwColor), D9CoverageTexel(pCoverage[i + 1], dwColor),
+                D9CoverageTexel(pCoverage[i + 2], dwColor), D9CoverageTexel(pCoverage[i + 3], dwColor)};
+            D9Over4(pDst + i, aTexels);
+        }
+        for (; i < n; i++)
+            if (pCoverage[i] != 0)
+                pDst[i] = D9Over(D9CoverageTexel(pCoverage[i], dwColor), pDst[i]);
     }
-    for (; i < n; i++)
-        if (pCoverage[i] != 0)
-            pDst[i] = D9Over(D9CoverageTexel(pCoverage[i], dwColor), pDst[i]);
+}
+
+constexpr D9Kernels D9_NARROW = {D9OverRow, D9Copy, D9CoverageRows, nullptr, 0, 0};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define D9_WIDE_VECTORS 1
+#define D9_AVX2 __attribute__((target("avx2")))
+
+// The same loops eight pixels at a time. Short rows and ragged ends go
+// through masks rather than a branch per pixel, and each row of a sprite's
+// cell takes the same path as the last, so a frame of small sprites costs
+// few mispredicted branches.
+alignas(32) constexpr std::int32_t D9_LANE_MASKS[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+D9_AVX2 inline __m256i D9Mask8(int n)  // the first n of 8 lanes, n in 0..8
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D9_LANE_MASKS + 8 - n));
+}
+
+// One half of D9Blend8: texels and targets widened to 16 bits a channel.
+D9_AVX2 inline __m256i D9BlendHalf8(__m256i s16, __m256i d16)
+{
+    const __m256i alpha = _mm256_set_epi8(15, 14, 15, 14, 15, 14, 15, 14, 7, 6, 7, 6, 7, 6, 7, 6, 15, 14, 15, 14, 15, 14,
+                                          15, 14, 7, 6, 7, 6, 7, 6, 7, 6);
+    const __m256i a = _mm256_shuffle_epi8(s16, alpha);  // each texel's alpha in its four lanes
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, a),
+                                 _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// D9Blend4 on eight pixels.
+D9_AVX2 inline __m256i D9Blend8(__m256i s, __m256i d)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(D9BlendHalf8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                               D9BlendHalf8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+}
+
+// Eight texels s over the eight pixels at pDst, of which only the first
+// nLanes are to change: s has alpha 0 past them. With room in the row for all
+// eight, they are read and written whole, the others written back as they
+// were; a masked read of pixels just written waits for the write to reach
+// the cache, and neighbouring glyphs and cells write next to each other.
+D9_AVX2 inline void D9OverLanes(std::uint32_t* pDst, __m256i s, int nLanes, int nRoom)
+{
+    if (nRoom >= 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst), D9Blend8(s, d));
+        return;
+    }
+    const __m256i mask = D9Mask8(nLanes);
+    const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(pDst), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(pDst), mask, D9Blend8(s, d));
+}
+
+D9_AVX2 void D9OverRowWide(std::uint32_t* pDst, const std::uint32_t* pSrc, int n, int nRoom)
+{
+    for (int i = 0; i < n; i += 8) {
+        const int nLanes = std::min(8, n - i);
+        const __m256i s = nLanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + i))
+                                      : _mm256_maskload_epi32(reinterpret_cast<const int*>(pSrc + i), D9Mask8(nLanes));
+        D9OverLanes(pDst + i, s, nLanes, nRoom - i);
+    }
+}
+
+// A plain loop rather than memcpy: measured, the sprites drawn over a band
+// of background come out faster when the band was copied this way.
+D9_AVX2 void D9CopyWide(std::uint32_t* pDst, const std::uint32_t* pSrc, std::size_t n)
+{
+    if (n < 8) {
+        const __m256i mask = D9Mask8(static_cast<int>(n));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pDst), mask,
+                               _mm256_maskload_epi32(reinterpret_cast<const int*>(pSrc), mask));
+        return;
+    }
+    auto move = [pDst, pSrc](std::size_t i) D9_AVX2 {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + i)));
+    };
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        move(i);
+        move(i + 8);
+        move(i + 16);
+        move(i + 24);
+    }
+    for (; i + 8 <= n; i += 8)
+        move(i);
+    if (i < n)
+        move(n - 8);  // the last eight again, overlapping: source and target do not
+}
+
+D9_AVX2 void D9CoverageRowsWide(std::uint32_t* pDst, int nDstPitch, const std::uint8_t* pCoverage, int nPitch,
+                                int nRows, int n, int nRoom, std::uint32_t dwColor)
+{
+    const __m256i rgb = _mm256_set1_epi32(static_cast<int>(dwColor & 0x00FFFFFFu));
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(dwColor >> 24)), c128 = _mm256_set1_epi32(128);
+    const bool bOpaqueColour = dwColor >> 24 == 0xFF;
+    for (int y = 0; y < nRows; y++, pDst += nDstPitch, pCoverage += nPitch) {
+        for (int i = 0; i < n; i += 8) {
+            const int nLanes = std::min(8, n - i);
+            // Eight bytes whatever is left of the row: the mask's slack allows
+            // it, and lanes past the row become coverage 0.
+            __m256i t = _mm256_and_si256(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pCoverage + i))), D9Mask8(nLanes));
+            if (!bOpaqueColour) {  // rounded as D9Mul255
+                t = _mm256_add_epi32(_mm256_mullo_epi32(t, alpha), c128);
+                t = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+            }
+            D9OverLanes(pDst + i, _mm256_or_si256(_mm256_slli_epi32(t, 24), rgb), nLanes, nRoom - i);
+        }
+    }
+}
+
+// Eight target pixels, in two halves d0 and d1, blended with the terms of
+// eight texels (D9Texture::BlendTerms).
+D9_AVX2 inline __m256i D9BlendTerms8(__m128i d0, __m128i d1, const std::uint16_t* pTerms, const std::uint16_t* pInverses)
+{
+    const __m256i div255 = _mm256_set1_epi16(static_cast<short>(0x8081));  // x / 255 = (x * 0x8081) >> 23
+    auto four = [&](__m128i d, int k) D9_AVX2 {
+        const __m256i t = _mm256_add_epi16(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pTerms + 16 * k)),
+            _mm256_mullo_epi16(_mm256_cvtepu8_epi16(d),
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pInverses + 16 * k))));
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(t, div255), 7);
+    };
+    // The pack works within 128-bit lanes, giving texels 0-1, 4-5, 2-3, 6-7.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(four(d0, 0), four(d1, 1)), 0xD8);
+}
+
+D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture& tex, int nSx, int nSy, int nRows,
+                            int n, int nRoom)
+{
+    const std::size_t nPitch = static_cast<std::size_t>(tex.Width());
+    const std::size_t nFirst = static_cast<std::size_t>(nSy) * nPitch + static_cast<std::size_t>(nSx);
+    if (tex.BlendTerms() == nullptr) {
+        for (int y = 0; y < nRows; y++, pDst += nDstPitch)
+            D9OverRowWide(pDst, tex.Texels() + nFirst + y * nPitch, n, nRoom);
+        return;
+    }
+    // Every row the same shape: whole groups of eight, then the ragged end.
+    const int nWhole = n & ~7, nLanes = n - nWhole;
+    const __m256i mask = D9Mask8(nLanes);
+    const bool bEndWhole = nRoom - nWhole >= 8;
+    const std::uint16_t* pTerms = tex.BlendTerms() + nFirst * 4;
+    const std::uint16_t* pInverses = tex.BlendInverses() + nFirst * 4;
+    for (int y = 0; y < nRows; y++, pDst += nDstPitch, pTerms += nPitch * 4, pInverses += nPitch * 4) {
+        for (int i = 0; i < nWhole; i += 8) {
+            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i));
+            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i + 4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i),
+                                D9BlendTerms8(d0, d1, pTerms + i * 4, pInverses + i * 4));
+        }
+        if (nLanes == 0)
+            continue;
+        // The terms past the row's end are other texels': those lanes keep the target's pixels.
+        std::uint32_t* pEnd = pDst + nWhole;
+        const __m256i d = bEndWhole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pEnd))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(pEnd), mask);
+        const __m256i blended =
+            _mm256_blendv_epi8(d,
+                               D9BlendTerms8(_mm256_castsi256_si128(d), _mm256_extracti128_si256(d, 1),
+                                             pTerms + nWhole * 4, pInverses + nWhole * 4),
+                               mask);
+        if (bEndWhole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pEnd), blended);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(pEnd), mask, blended);
+    }
+}
+
+// A sprite sheet's cell is blended whole, row after row alike; wider sources
+// follow the texture's spans, copying their long opaque runs.
+constexpr D9Kernels D9_WIDE = {D9OverRowWide, D9CopyWide, D9CoverageRowsWide, D9OverRowsWide, 64, 32};
+const D9Kernels* g_pKernels = __builtin_cpu_supports("avx2") ? &D9_WIDE : &D9_NARROW;
+#else
+const D9Kernels* g_pKernels = &D9_NARROW;
+#endif
+
+std::uint32_t* D9Row(const D9Target& target, int y)
+{
+    return target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
 }
 
 void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlend)
@@ -128,48 +341,61 @@ void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlen
     const int nY1 = std::min({target.nHeight, target.nClipBottom, item.nSrcBottom + nTy});
     if (nX0 >= nX1 || nY0 >= nY1)
         return;
-    const int nSx0 = nX0 - nTx, nSx1 = nX1 - nTx;
+    const int nSx0 = nX0 - nTx, nSx1 = nX1 - nTx, nRoom = target.nWidth - nX0;
     const std::uint32_t dwColor = item.dwColor;
+    const D9Kernels& kernels = *g_pKernels;
 
-    if (item.pTexture != nullptr && dwColor == 0xFFFFFFFFu && (!bBlend || item.pTexture->Opaque()) && nX0 == 0 &&
-        nX1 == target.nWidth && target.nPitch == target.nWidth && nSx0 == 0 &&
-        nSx1 == item.pTexture->Width()) {
+    if (item.pCoverage != nullptr) {
+        const std::uint8_t* pSrc = item.pCoverage + static_cast<std::ptrdiff_t>(nY0 - nTy) * item.nPitch + nSx0;
+        if (bBlend) {
+            kernels.pCoverageRows(D9Row(target, nY0) + nX0, target.nPitch, pSrc, item.nPitch, nY1 - nY0, nSx1 - nSx0,
+                                  nRoom, dwColor);
+            return;
+        }
+        for (int y = nY0; y < nY1; y++, pSrc += item.nPitch)
+            for (int x = 0; x < nSx1 - nSx0; x++)
+                D9Row(target, y)[nX0 + x] = D9CoverageTexel(pSrc[x], dwColor);
+        return;
+    }
+
+    const D9Texture& tex = *item.pTexture;
+    const bool bCopy = dwColor == 0xFFFFFFFFu && (!bBlend || tex.Opaque());
+    if (bCopy && nX0 == 0 && nX1 == target.nWidth && target.nPitch == target.nWidth && nSx0 == 0 &&
+        nSx1 == tex.Width()) {
         // Whole rows on both sides: one copy for the block.
-        std::memcpy(target.pPixels + static_cast<std::ptrdiff_t>(nY0) * target.nPitch,
-                    item.pTexture->Texels() + static_cast<std::ptrdiff_t>(nY0 - nTy) * item.pTexture->Width(),
-                    static_cast<std::size_t>(nY1 - nY0) * static_cast<std::size_t>(target.nWidth) * 4);
+        kernels.pCopy(D9Row(target, nY0), tex.Texels() + static_cast<std::ptrdiff_t>(nY0 - nTy) * tex.Width(),
+                      static_cast<std::size_t>(nY1 - nY0) * static_cast<std::size_t>(target.nWidth));
+        return;
+    }
+    if (!bCopy && dwColor == 0xFFFFFFFFu && nSx1 - nSx0 <= kernels.nWholeRows) {
+        kernels.pOverRows(D9Row(target, nY0) + nX0, target.nPitch, tex, nSx0, nY0 - nTy, nY1 - nY0, nSx1 - nSx0,
+                          nRoom);
         return;
     }
     for (int y = nY0; y < nY1; y++) {
         const int nSy = y - nTy;
-        std::uint32_t* pDst = target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
-        if (item.pCoverage != nullptr) {
-            const std::uint8_t* pSrc = item.pCoverage + static_cast<std::ptrdiff_t>(nSy) * item.nPitch;
-            if (bBlend) {
-                D9CoverageRow(pDst + nX0, pSrc + nSx0, nSx1 - nSx0, dwColor);
-                continue;
-            }
-            for (int x = nSx0; x < nSx1; x++)
-                pDst[x + nTx] = D9CoverageTexel(pSrc[x], dwColor);
-            continue;
-        }
-        const D9Texture& tex = *item.pTexture;
-        const std::uint32_t* pSrc = tex.Texels() + static_cast<std::ptrdiff_t>(nSy) * tex.Width();
-        if (dwColor == 0xFFFFFFFFu && (!bBlend || tex.Opaque())) {
-            std::memcpy(pDst + nX0, pSrc + nSx0, static_cast<std::size_t>(nSx1 - nSx0) * 4);
+        // Both from source x nSx0 on.
+        std::uint32_t* pDst = D9Row(target, y) + nX0;
+        const std::uint32_t* pSrc = tex.Texels() + static_cast<std::ptrdiff_t>(nSy) * tex.Width() + nSx0;
+        if (bCopy) {
+            kernels.pCopy(pDst, pSrc, static_cast<std::size_t>(nSx1 - nSx0));
         } else if (dwColor == 0xFFFFFFFFu) {
-            const D9RowSpans& spans = tex.Spans(nSy);
-            const int nLo = std::max(nSx0, spans.nInk0), nHi = std::min(nSx1, spans.nInk1);
-            if (nLo >= nHi)
-                continue;
-            const int nSolid0 = std::clamp(spans.nSolid0, nLo, nHi), nSolid1 = std::clamp(spans.nSolid1, nSolid0, nHi);
-            // Only the soft edges either side of the opaque run need blending.
-            D9OverRow(pDst + nLo + nTx, pSrc + nLo, nSolid0 - nLo);
-            std::copy(pSrc + nSolid0, pSrc + nSolid1, pDst + nSolid0 + nTx);
-            D9OverRow(pDst + nSolid1 + nTx, pSrc + nSolid1, nHi - nSolid1);
+            // Clear texels skipped, long opaque runs copied, only the rest blended.
+            const D9Span* pSpan = std::upper_bound(tex.SpansBegin(nSy), tex.SpansEnd(nSy), nSx0,
+                                                   [](int x, const D9Span& span) { return x < span.n1; });
+            for (const D9Span* pEnd = tex.SpansEnd(nSy); pSpan != pEnd && pSpan->n0 < nSx1; pSpan++) {
+                const int n0 = std::max(pSpan->n0, nSx0) - nSx0, n1 = std::min(pSpan->n1, nSx1) - nSx0;
+                int nSolid0 = std::clamp(pSpan->nSolid0 - nSx0, n0, n1);
+                int nSolid1 = std::clamp(pSpan->nSolid1 - nSx0, nSolid0, n1);
+                if (nSolid1 - nSolid0 < kernels.nMinCopy)
+                    nSolid0 = nSolid1 = n1;
+                kernels.pOver(pDst + n0, pSrc + n0, nSolid0 - n0, nRoom - n0);
+                kernels.pCopy(pDst + nSolid0, pSrc + nSolid0, static_cast<std::size_t>(nSolid1 - nSolid0));
+                kernels.pOver(pDst + nSolid1, pSrc + nSolid1, n1 - nSolid1, nRoom - nSolid1);
+            }
         } else {
-            for (int x = nSx0; x < nSx1; x++)
-                D9Put(pDst + x + nTx, D9Modulate(pSrc[x], dwColor), bBlend);
+            for (int x = 0; x < nSx1 - nSx0; x++)
+                D9Put(pDst + x, D9Modulate(pSrc[x], dwColor), bBlend);
         }
     }
 }
@@ -291,4 +517,15 @@ void D9DrawOne(const D9Target& target, const D9DrawItem& item, bool bBlend)
         D9DrawTranslated(target, item, bBlend);
     else
         D9DrawMapped(target, item, bBlend);
+}
+
+bool D9UseWideVectors(bool bWide)
+{
+#ifdef D9_WIDE_VECTORS
+    g_pKernels = bWide && __builtin_cpu_supports("avx2") ? &D9_WIDE : &D9_NARROW;
+    return g_pKernels == &D9_WIDE;
+#else
+    (void)bWide;
+    return false;
+#endif
 }

@@ -90,6 +90,15 @@ HRESULT STDMETHODCALLTYPE D9Texture::UnlockRect(UINT Level)
     return D3D_OK;
 }
 
+namespace {
+enum class D9Alpha { Clear, Soft, Opaque };
+D9Alpha D9AlphaOf(std::uint32_t t)
+{
+    const std::uint32_t a = t >> 24;
+    return a == 0 ? D9Alpha::Clear : a == 255 ? D9Alpha::Opaque : D9Alpha::Soft;
+}
+}  // namespace
+
 // Blits read these spans, not the alpha, so they must follow every write.
 void D9Texture::D9Analyse()
 {
@@ -99,29 +108,68 @@ void D9Texture::D9Analyse()
             t |= 0xFF000000u;
     }
     m_nSourceId = D9NewSourceId();
-    m_aSpans.assign(static_cast<std::size_t>(m_nHeight), D9RowSpans{});
+    // Below these lengths a clear gap is blended through and an opaque run blended.
+    constexpr int MIN_GAP = 8, MIN_COPY = 8;
+    m_aSpans.clear();
+    m_aRowSpans.assign(1, 0);
     m_bOpaque = true;
     for (int y = 0; y < m_nHeight; y++) {
         const std::uint32_t* pRow = m_aTexels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth);
-        D9RowSpans& spans = m_aSpans[static_cast<std::size_t>(y)];
-        int nInk0 = m_nWidth, nInk1 = 0, nRun0 = 0;
-        for (int x = 0; x < m_nWidth; x++) {
-            const std::uint32_t a = pRow[x] >> 24;
-            if (a != 0) {
-                nInk0 = std::min(nInk0, x);
-                nInk1 = x + 1;
-            }
-            if (a != 255) {
+        bool bOpen = false, bCopy = false;
+        D9Span span{};
+        int nInkEnd = 0;
+        auto close = [&](int n1) {
+            if (!bCopy)
+                span.nSolid0 = span.nSolid1 = n1;
+            span.n1 = n1;
+            m_aSpans.push_back(span);
+            bOpen = bCopy = false;
+        };
+        for (int x = 0; x < m_nWidth;) {
+            const D9Alpha eKind = D9AlphaOf(pRow[x]);
+            int nEnd = x + 1;
+            while (nEnd < m_nWidth && D9AlphaOf(pRow[nEnd]) == eKind)
+                nEnd++;
+            if (eKind != D9Alpha::Opaque)
                 m_bOpaque = false;
-                nRun0 = x + 1;
-            } else if (x + 1 - nRun0 > spans.nSolid1 - spans.nSolid0) {
-                spans.nSolid0 = nRun0;
-                spans.nSolid1 = x + 1;
+            if (eKind == D9Alpha::Clear) {
+                if (bOpen && (nEnd - x >= MIN_GAP || nEnd == m_nWidth))
+                    close(nInkEnd);
+            } else if (eKind == D9Alpha::Opaque && nEnd - x >= MIN_COPY) {
+                if (bOpen && bCopy)
+                    close(x);
+                if (!bOpen)
+                    span.n0 = x;
+                span.nSolid0 = x;
+                span.nSolid1 = nEnd;
+                bOpen = bCopy = true;
+                nInkEnd = nEnd;
+            } else {
+                if (!bOpen)
+                    span.n0 = x;
+                bOpen = true;
+                nInkEnd = nEnd;
             }
+            x = nEnd;
         }
-        if (nInk0 < nInk1) {
-            spans.nInk0 = nInk0;
-            spans.nInk1 = nInk1;
+        if (bOpen)
+            close(nInkEnd);
+        m_aRowSpans.push_back(m_aSpans.size());
+    }
+
+    // Sprite sheets are small; a big translucent picture is blended from its texels.
+    constexpr std::size_t MAX_TERMS_TEXELS = std::size_t{1} << 20, PAD = 8;
+    m_aBlendTerms.clear();
+    m_aBlendInverses.clear();
+    if (!m_bOpaque && m_aTexels.size() <= MAX_TERMS_TEXELS) {
+        m_aBlendTerms.resize((m_aTexels.size() + PAD) * 4, 127);
+        m_aBlendInverses.resize((m_aTexels.size() + PAD) * 4, 255);
+        for (std::size_t i = 0; i < m_aTexels.size(); i++) {
+            const std::uint32_t t = m_aTexels[i], a = t >> 24;
+            for (int c = 0; c < 4; c++) {
+                m_aBlendTerms[i * 4 + c] = static_cast<std::uint16_t>(((t >> (8 * c)) & 0xFF) * a + 127);
+                m_aBlendInverses[i * 4 + c] = static_cast<std::uint16_t>(255 - a);
+            }
         }
     }
 }

@@ -114,6 +114,7 @@ INT DXFont::DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, cons
         if (glyph.pCoverage == nullptr || glyph.nWidth <= 0 || glyph.nHeight <= 0)
             continue;
 
+        static_assert(TXT_COVERAGE_SLACK >= D9_COVERAGE_SLACK);
         D9DrawItem item;
         item.pCoverage = glyph.pCoverage;
         item.nSource = m_nSourceId;

@@ -29,7 +29,7 @@ public:
     bool DXBegun() const { return m_bBegun; }
     // Queues an item whose source point p lands at (p + offset) in sprite
     // space, then goes through the current transform. pOwner is held until drawn.
-    void DXQueue(D9DrawItem item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
+    void DXQueue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
 
 private:
     ULONG m_nRefs = 1;

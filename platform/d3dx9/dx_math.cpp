@@ -53,6 +53,26 @@ DXAffine2D DXRotation(double fAngle)  // as a rotation about z
     return {co, s, -s, co, 0, 0};
 }
 
+// The general product, for maps that turn.
+DXAffine2D DXGeneral2D(double sx, double sy, double fScalingRotation, const D3DXVECTOR2* pScaling, double rx, double ry,
+                       double fRotation, const D3DXVECTOR2* pTranslation)
+{
+    DXAffine2D m = DXTranslation(-sx, -sy);
+    if (pScaling != nullptr) {
+        m = DXThen(m, DXRotation(-fScalingRotation));
+        m = DXThen(m, DXScaling(pScaling->x, pScaling->y));
+        m = DXThen(m, DXRotation(fScalingRotation));
+    }
+    m = DXThen(m, DXTranslation(sx, sy));
+    m = DXThen(m, DXTranslation(-rx, -ry));
+    m = DXThen(m, DXRotation(fRotation));
+    m = DXThen(m, DXTranslation(rx, ry));
+    if (pTranslation != nullptr)
+        m = DXThen(m, DXTranslation(pTranslation->x, pTranslation->y));
+
+    return m;
+}
+
 }  // namespace
 
 // Msc^-1 * Msr^-1 * Ms * Msr * Msc * Mrc^-1 * Mr * Mrc * Mt, with null pieces the identity.
@@ -66,18 +86,19 @@ D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR
     const double sx = pScalingCenter ? pScalingCenter->x : 0.0, sy = pScalingCenter ? pScalingCenter->y : 0.0;
     const double rx = pRotationCenter ? pRotationCenter->x : 0.0, ry = pRotationCenter ? pRotationCenter->y : 0.0;
 
-    DXAffine2D m = DXTranslation(-sx, -sy);
-    if (pScaling != nullptr) {
-        m = DXThen(m, DXRotation(-ScalingRotation));
-        m = DXThen(m, DXScaling(pScaling->x, pScaling->y));
-        m = DXThen(m, DXRotation(ScalingRotation));
+    DXAffine2D m;
+    if (ScalingRotation == 0.0f && Rotation == 0.0f) {
+        // No turn: the sums DXGeneral2D makes, in its order, without its
+        // products with the identity (this runs once per lamp per frame).
+        const double fScaleX = pScaling ? pScaling->x : 1.0, fScaleY = pScaling ? pScaling->y : 1.0;
+        m = {fScaleX, 0, 0, fScaleY, -sx * fScaleX + sx - rx + rx, -sy * fScaleY + sy - ry + ry};
+        if (pTranslation != nullptr) {
+            m.tx += pTranslation->x;
+            m.ty += pTranslation->y;
+        }
+    } else {
+        m = DXGeneral2D(sx, sy, ScalingRotation, pScaling, rx, ry, Rotation, pTranslation);
     }
-    m = DXThen(m, DXTranslation(sx, sy));
-    m = DXThen(m, DXTranslation(-rx, -ry));
-    m = DXThen(m, DXRotation(Rotation));
-    m = DXThen(m, DXTranslation(rx, ry));
-    if (pTranslation != nullptr)
-        m = DXThen(m, DXTranslation(pTranslation->x, pTranslation->y));
 
     D3DXMatrixIdentity(pOut);
     pOut->_11 = static_cast<float>(m.a);

@@ -92,19 +92,19 @@ HRESULT STDMETHODCALLTYPE DXSprite::Begin(DWORD Flags)
     return D3D_OK;
 }
 
-void DXSprite::DXQueue(D9DrawItem item, double fOffsetX, double fOffsetY, IUnknown* pOwner)
+void DXSprite::DXQueue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner)
 {
     // Only the 2D affine part applies: sprites lie in the z = 0 plane and the
     // target is addressed in pixels.
     const D3DXMATRIX& m = m_matTransform;
-    item.xf.a = m._11;
-    item.xf.b = m._12;
-    item.xf.c = m._21;
-    item.xf.d = m._22;
-    item.xf.tx = static_cast<float>(fOffsetX * m._11 + fOffsetY * m._21 + m._41);
-    item.xf.ty = static_cast<float>(fOffsetX * m._12 + fOffsetY * m._22 + m._42);
+    D9Affine& xf = m_aItems.emplace_back(item).xf;
+    xf.a = m._11;
+    xf.b = m._12;
+    xf.c = m._21;
+    xf.d = m._22;
+    xf.tx = static_cast<float>(fOffsetX * m._11 + fOffsetY * m._21 + m._41);
+    xf.ty = static_cast<float>(fOffsetX * m._12 + fOffsetY * m._22 + m._42);
     pOwner->AddRef();
-    m_aItems.push_back(item);
     m_aOwners.push_back(pOwner);
 }
 

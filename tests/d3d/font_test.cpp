@@ -1,6 +1,9 @@
 // The font object: placement, colour, clipping, batching with the sprite and
 // a steady state that neither rasterises nor allocates.
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "d3d_fixture.h"
 #include "dx_testing.h"
@@ -190,4 +193,43 @@ TEST_F(Font, ASteadyFrameRasterisesAndAllocatesNothing)
     EXPECT_EQ(AllocationCount(), nAllocations);
     pBack->Release();
     pLamp->Release();
+}
+
+// The compositor's two widths of row loop give the same text: translucent and
+// opaque colours over a busy picture, glyphs across a band of rows and cut by
+// the target's right edge.
+TEST_F(Font, TextIsTheSameThroughBothWidthsOfRowLoop)
+{
+    if (!D9UseWideVectors(true)) {
+        const char* pszCi = std::getenv("CI");
+        if (pszCi && std::strcmp(pszCi, "true") == 0)
+            FAIL() << "no 256-bit integer vectors on this processor, and CI=true";
+        GTEST_SKIP() << "no 256-bit integer vectors on this processor";
+    }
+    std::vector<std::uint32_t> aPicture;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            aPicture.push_back(0xFF000000u | static_cast<std::uint32_t>(x * 7 % 256) << 16 |
+                               static_cast<std::uint32_t>(y * 3 % 256) << 8 | static_cast<std::uint32_t>((x ^ y) % 256));
+    IDirect3DTexture9* pPicture = MakeTexture(W, H, aPicture);
+    auto frame = [&] {
+        return Frame(BLACK, [&] {
+            const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
+            m_pSprite->Draw(pPicture, nullptr, nullptr, &pos, 0xFFFFFFFF);
+            for (const auto& [x, y, dwColor] : {std::tuple{40, 380, MAGENTA}, std::tuple{3, 25, 0x80FF00FFu},
+                                                std::tuple{590, 200, 0xC000FF00u}, std::tuple{597, 300, 0xFF00FF00u}}) {
+                RECT rect{x, y, x + 200, y + 40};
+                m_pFont->DrawTextA(m_pSprite, "Count > 7 < MAX = 19 [3/4]", -1, &rect, DT_NOCLIP, dwColor);
+            }
+        });
+    };
+    const auto wide = frame();
+    D9UseWideVectors(false);
+    const auto narrow = frame();
+    D9UseWideVectors(true);
+    pPicture->Release();
+    ASSERT_NE(wide, aPicture) << "the text must show";
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            ASSERT_EQ(At(wide, x, y), At(narrow, x, y)) << x << "," << y;
 }

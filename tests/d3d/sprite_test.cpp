@@ -1,7 +1,11 @@
 // The sprite object over the software device: coverage, texel mapping,
 // blending, modulation, source rectangles, clipping and batch order.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "d3d_fixture.h"
 
@@ -268,45 +272,122 @@ TEST(D3DXMath, Transformation2DComposesScalingRotationAndTranslation)
     EXPECT_EQ(identity.m[0][1], 0.0f);
 }
 
+// The compositor's row loops come in two widths; each must give the exact
+// blend. The wider needs the processor's 256-bit integer vectors.
+class RowLoops : public D3DTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && !D9UseWideVectors(true)) {
+            const char* pszCi = std::getenv("CI");
+            if (pszCi && std::strcmp(pszCi, "true") == 0)
+                FAIL() << "no 256-bit integer vectors on this processor, and CI=true";
+            GTEST_SKIP() << "no 256-bit integer vectors on this processor";
+        }
+        D9UseWideVectors(GetParam());
+        D3DTest::SetUp();
+    }
+    void TearDown() override
+    {
+        D3DTest::TearDown();
+        D9UseWideVectors(true);
+    }
+
+    // Blits rows of texels nWidth wide from each source range at each x, and
+    // checks every pixel against the texel blended over what was below.
+    void ExpectExactBlends(int nWidth, const std::vector<std::uint32_t>& aRows,
+                           std::initializer_list<std::pair<LONG, LONG>> sources, std::initializer_list<int> xs)
+    {
+        const int nRows = static_cast<int>(aRows.size()) / nWidth;
+        IDirect3DTexture9* pTex = MakeTexture(nWidth, nRows, aRows);
+        ASSERT_NE(pTex, nullptr);
+        const std::uint32_t nBelow = 0xFF102030u;
+        for (const auto& [nLeft, nRight] : sources)
+            for (int x : xs) {
+                SCOPED_TRACE(testing::Message() << "source " << nLeft << ".." << nRight << " at x " << x);
+                const RECT rect = {nLeft, 0, nRight, nRows};
+                const D3DXVECTOR3 pos(static_cast<float>(x), 100.0f, 0.0f);
+                const auto frame = Frame(nBelow, [&] { m_pSprite->Draw(pTex, &rect, nullptr, &pos, 0xFFFFFFFF); });
+                for (int v = 0; v < nRows; v++)
+                    for (int px = std::max(0, x - 9); px < std::min(W, x + (nRight - nLeft) + 9); px++) {
+                        const int u = nLeft + px - x;
+                        const bool bInside = u >= nLeft && u < nRight;
+                        const std::uint32_t nWant =
+                            bInside ? Over(aRows[static_cast<std::size_t>(v * nWidth + u)], nBelow) : nBelow;
+                        ASSERT_EQ(At(frame, px, 100 + v), nWant) << "row " << v << ", pixel " << px;
+                    }
+            }
+        pTex->Release();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, RowLoops, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "Wide" : "Narrow"; });
+
+constexpr std::uint32_t C = 0x00000000u, O = 0xFF3060C0u, P = 0x80F0E010u, Q = 0x20FFFFFFu;
+
 // Rows mixing clear, soft and opaque texels, with more than one opaque run,
 // blitted at every horizontal offset across both edges of the target and from
-// sub-rectangles: each pixel must be the texel blended over what was below.
-TEST_F(D3DTest, MixedRowsBlendExactlyWhereverTheyAreClipped)
+// sub-rectangles.
+TEST_P(RowLoops, NarrowSourcesBlendExactlyWhereverTheyAreClipped)
 {
-    const std::uint32_t C = 0x00000000u, O = 0xFF3060C0u, P = 0x80F0E010u, Q = 0x20FFFFFFu;
-    const std::vector<std::uint32_t> aRows = {
-        C, P, O, O, P, O, O, O, Q, C, O, C,  // two opaque runs, the longer second
-        O, O, O, Q, P, O, C, C, C, P, O, O,  // opaque at both ends
-        C, C, C, C, C, C, C, C, C, C, C, C,  // all clear
-        P, Q, P, Q, P, Q, P, Q, P, Q, P, Q,  // no opaque texel
+    ExpectExactBlends(12,
+                      {
+                          C, P, O, O, P, O, O, O, Q, C, O, C,  // two opaque runs, the longer second
+                          O, O, O, Q, P, O, C, C, C, P, O, O,  // opaque at both ends
+                          C, C, C, C, C, C, C, C, C, C, C, C,  // all clear
+                          P, Q, P, Q, P, Q, P, Q, P, Q, P, Q,  // no opaque texel
+                      },
+                      {{0, 12}, {3, 9}, {5, 6}}, {-12, -11, -7, -3, -1, 0, 1, 300, 629, 631, 634, 637, 639});
+}
+
+// Rows wide enough for long opaque runs to be copied and long clear gaps
+// skipped, with the sprite-sized cells between them blended whole.
+TEST_P(RowLoops, WideSourcesBlendExactlyWhereverTheyAreClipped)
+{
+    constexpr int N = 96;
+    auto row = [](std::initializer_list<std::pair<int, std::uint32_t>> runs) {
+        std::vector<std::uint32_t> a;
+        for (const auto& [n, t] : runs)
+            a.insert(a.end(), static_cast<std::size_t>(n), t);
+        a.resize(N, C);
+        return a;
     };
-    IDirect3DTexture9* pTex = MakeTexture(12, 4, aRows);
+    std::vector<std::uint32_t> aRows;
+    for (const auto& r : {
+             // A long opaque run, a short gap, a shorter opaque run, a long gap, a long soft run.
+             row({{3, C}, {2, P}, {40, O}, {1, Q}, {5, C}, {10, O}, {12, C}, {9, P}, {8, O}, {2, Q}}),
+             row({{48, O}, {1, P}, {47, O}}),           // opaque but for one texel
+             row({{1, C}, {95, Q}}),                    // soft throughout
+             row({{96, C}}),                            // clear throughout
+         })
+        aRows.insert(aRows.end(), r.begin(), r.end());
+    for (int v = 0; v < N; v += 2)  // and a row of single texels taking turns
+        aRows.insert(aRows.end(), {O, C});
+    ExpectExactBlends(N, aRows, {{0, 96}, {2, 60}, {40, 63}, {44, 51}, {90, 96}}, {-96, -50, -5, 0, 3, 300, 560, 601, 617, 630, 639});
+}
+
+// A translucent picture too big for the per-texel blend terms that small
+// sheets keep takes the same exact path.
+TEST_P(RowLoops, CellsOfALargeTranslucentPictureBlendExactly)
+{
+    constexpr int N = 1100, ROWS = 1000;
+    std::vector<std::uint32_t> aTexels(static_cast<std::size_t>(N) * ROWS);
+    for (std::size_t i = 0; i < aTexels.size(); i++)
+        aTexels[i] = (i * 7 % 5 == 0 ? C : i % 3 == 0 ? O : P) ^ static_cast<std::uint32_t>(i % 251);
+    IDirect3DTexture9* pTex = MakeTexture(N, ROWS, aTexels);
     ASSERT_NE(pTex, nullptr);
     const std::uint32_t nBelow = 0xFF102030u;
-    auto over = [](std::uint32_t s, std::uint32_t d) {
-        const std::uint32_t a = s >> 24;
-        std::uint32_t n = 0;
-        for (int nShift : {0, 8, 16, 24})  // alpha blends with the same factors
-            n |= ((((s >> nShift) & 0xFF) * a + ((d >> nShift) & 0xFF) * (255 - a) + 127) / 255) << nShift;
-        return n;
-    };
-    struct Source {
-        LONG left, right;
-    };
-    for (const Source src : {Source{0, 12}, Source{3, 9}, Source{5, 6}})
-        for (int x : {-12, -11, -7, -3, -1, 0, 1, 300, 629, 631, 634, 637, 639}) {
-            SCOPED_TRACE(testing::Message() << "source " << src.left << ".." << src.right << " at x " << x);
-            const RECT rect = {src.left, 0, src.right, 4};
-            const D3DXVECTOR3 pos(static_cast<float>(x), 100.0f, 0.0f);
-            const auto frame = Frame(nBelow, [&] { m_pSprite->Draw(pTex, &rect, nullptr, &pos, 0xFFFFFFFF); });
-            for (int v = 0; v < 4; v++)
-                for (int px = std::max(0, x - 1); px < std::min(W, x + 14); px++) {
-                    const int u = src.left + px - x;
-                    const bool bInside = u >= src.left && u < src.right;
-                    const std::uint32_t nWant = bInside ? over(aRows[static_cast<std::size_t>(v * 12 + u)], nBelow) : nBelow;
-                    ASSERT_EQ(At(frame, px, 100 + v), nWant) << "row " << v << ", pixel " << px;
-                }
-        }
+    for (int x : {0, 317, 620, 630}) {
+        const RECT rect = {200, 10, 223, 33};
+        const D3DXVECTOR3 pos(static_cast<float>(x), 50.0f, 0.0f);
+        const auto frame = Frame(nBelow, [&] { m_pSprite->Draw(pTex, &rect, nullptr, &pos, 0xFFFFFFFF); });
+        for (int v = 0; v < 23; v++)
+            for (int u = 0; u < 23 && x + u < W; u++)
+                ASSERT_EQ(At(frame, x + u, 50 + v),
+                          Over(aTexels[static_cast<std::size_t>(10 + v) * N + 200 + u], nBelow))
+                    << "x " << x << ", texel " << u << "," << v;
+    }
     pTex->Release();
 }
 
