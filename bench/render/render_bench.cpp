@@ -309,8 +309,9 @@ void BM_SdlSoftware(benchmark::State& state)
 
 // The fastest of many short rounds of each, taken in turn, so that a machine
 // whose speed drifts (a shared host) compares the three at the same moments.
-// Each round starts with an untimed call: the one before it ran another of the
-// three, whose buffers pushed this one's out of the caches.
+// Each round starts with two untimed calls, the device's two buffers' worth:
+// the round before ran another of the three, whose buffers pushed this one's
+// out of the caches, and a running game keeps both of its buffers warm.
 struct Interleaved {
     double fRender = 0, fCopy = 0, fSdl = 0;
 };
@@ -319,6 +320,7 @@ Interleaved MeasureInterleaved()
 {
     using Clock = std::chrono::steady_clock;
     auto perCall = [](auto fn, int nCalls) {
+        fn();
         fn();
         const auto t0 = Clock::now();
         for (int i = 0; i < nCalls; i++)

@@ -38,5 +38,5 @@ private:
     bool m_bBegun = false;
     DWORD m_dwFlags = 0;
     std::vector<D9DrawItem> m_aItems;
-    std::vector<IUnknown*> m_aOwners;
+    std::vector<IUnknown*> m_aOwners;  // held until the batch is drawn
 };

@@ -104,8 +104,12 @@ void DXSprite::DXQueue(const D9DrawItem& item, double fOffsetX, double fOffsetY,
     xf.d = m._22;
     xf.tx = static_cast<float>(fOffsetX * m._11 + fOffsetY * m._21 + m._41);
     xf.ty = static_cast<float>(fOffsetX * m._12 + fOffsetY * m._22 + m._42);
-    pOwner->AddRef();
-    m_aOwners.push_back(pOwner);
+    // One reference for each run of items from the same owner (a board of
+    // lamps, a line of glyphs) keeps every owner alive until the batch is drawn.
+    if (m_aOwners.empty() || m_aOwners.back() != pOwner) {
+        pOwner->AddRef();
+        m_aOwners.push_back(pOwner);
+    }
 }
 
 HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect,

@@ -490,3 +490,24 @@ TEST_F(D3DTest, RepeatedFramesShowEveryChangeBetweenThem)
         EXPECT_EQ(At(Frame(BG, [&] { draw(0); }), 105, 105), BG) << "after the partial clear, frame " << i;
     pTex->Release();
 }
+
+// A queued draw holds its texture until the batch is drawn, when the batch
+// lets go (the sanitizer build sees a texture used after it was freed).
+TEST_F(D3DTest, QueuedDrawsHoldTheirTexturesUntilDrawn)
+{
+    IDirect3DTexture9* pRed = MakeSolid(8, 8, 0xFFFF0000);
+    IDirect3DTexture9* pGreen = MakeSolid(8, 8, 0xFF00FF00);
+    ASSERT_NE(pRed, nullptr);
+    ASSERT_NE(pGreen, nullptr);
+    const auto frame = Frame(BG, [&] {
+        for (float x : {0.0f, 10.0f, 30.0f}) {
+            const D3DXVECTOR3 pos(x, 0.0f, 0.0f);
+            m_pSprite->Draw(x == 10.0f ? pGreen : pRed, nullptr, nullptr, &pos, 0xFFFFFFFF);
+        }
+        EXPECT_GT(pRed->Release(), 0u) << "the batch holds it";
+        EXPECT_GT(pGreen->Release(), 0u) << "the batch holds it";
+    });
+    EXPECT_EQ(At(frame, 4, 4), 0xFFFF0000u);
+    EXPECT_EQ(At(frame, 14, 4), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 34, 4), 0xFFFF0000u);
+}
