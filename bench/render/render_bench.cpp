@@ -315,6 +315,8 @@ void BM_SdlSoftware(benchmark::State& state)
 struct Interleaved {
     double fRender = 0, fCopy = 0, fSdl = 0;
 };
+// Some seconds' worth: the host's slow spells last about as long.
+constexpr int ROUNDS = 100;
 
 Interleaved MeasureInterleaved()
 {
@@ -330,7 +332,7 @@ Interleaved MeasureInterleaved()
     std::vector<std::uint32_t> a(W * H, 0xFF102030), b(W * H);
     SdlPeer peer;
     Interleaved best{1e30, 1e30, 1e30};
-    for (int nRound = 0; nRound < 40; nRound++) {
+    for (int nRound = 0; nRound < ROUNDS; nRound++) {
         best.fRender = std::min(best.fRender, perCall(RenderChangedFrame, 20));
         best.fCopy = std::min(best.fCopy, perCall([&] { CopyOneFrame(a, b); }, 20));
         if (peer.Ok())
@@ -408,7 +410,7 @@ int main(int argc, char** argv)
     const std::size_t nSteady = AllocationCount() - nBefore;
 
     const Interleaved best = MeasureInterleaved();
-    std::printf("\nfastest of 40 interleaved rounds: Render %.0f us, copy %.0f us, SDL software %.0f us\n",
+    std::printf("\nfastest of %d interleaved rounds: Render %.0f us, copy %.0f us, SDL software %.0f us\n", ROUNDS,
                 best.fRender, best.fCopy, best.fSdl);
     std::printf("render/copy-bound ratio: %.2f\n", best.fRender / best.fCopy);
     std::printf("render/sdl-software ratio: %.2f\n", best.fRender / best.fSdl);

@@ -159,19 +159,39 @@ void D9Device::D9Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBle
     // sees the same draws in the same order as drawing item by item, but a
     // sprite's rows are no longer fetched from memory the background left them in.
     constexpr int BAND_ROWS = 32;
-    m_aItemRows.resize(nItems);  // keeps its capacity: no allocation once warm
+    const int nBands = (m_nHeight + BAND_ROWS - 1) / BAND_ROWS;
+    // Each band's items in issue order, by a counting sort; the vectors keep
+    // their capacity, so no frame after the first allocates.
+    m_aBandStarts.assign(static_cast<std::size_t>(nBands) + 1, 0);
+    m_aItemBands.resize(nItems);
+    for (std::size_t i = 0; i < nItems; i++) {
+        int nTop = 0, nBottom = 0, nFirst = 0, nLast = -1;
+        D9ItemRows(pItems[i], &nTop, &nBottom);
+        if (nTop < nBottom && nBottom > 0 && nTop < m_nHeight) {
+            nFirst = std::max(0, nTop) / BAND_ROWS;
+            nLast = (std::min(m_nHeight, nBottom) - 1) / BAND_ROWS;
+        }
+        m_aItemBands[i] = {nFirst, nLast};
+        for (int b = nFirst; b <= nLast; b++)
+            m_aBandStarts[static_cast<std::size_t>(b) + 1]++;
+    }
+    for (std::size_t b = 1; b < m_aBandStarts.size(); b++)
+        m_aBandStarts[b] += m_aBandStarts[b - 1];
+    m_aBandItems.resize(m_aBandStarts.back());
+    m_aBandFill.assign(m_aBandStarts.begin(), m_aBandStarts.end() - 1);
     for (std::size_t i = 0; i < nItems; i++)
-        D9ItemRows(pItems[i], &m_aItemRows[i].first, &m_aItemRows[i].second);
-    for (int nTop = 0; nTop < m_nHeight; nTop += BAND_ROWS) {
+        for (int b = m_aItemBands[i].first; b <= m_aItemBands[i].second; b++)
+            m_aBandItems[m_aBandFill[static_cast<std::size_t>(b)]++] = i;
+    for (int b = 0; b < nBands; b++) {
         D9Target band = target;
-        band.nClipTop = nTop;
-        band.nClipBottom = std::min(nTop + BAND_ROWS, m_nHeight);
+        band.nClipTop = b * BAND_ROWS;
+        band.nClipBottom = std::min(band.nClipTop + BAND_ROWS, m_nHeight);
         if (bClear)
             std::fill(m_aBack.begin() + static_cast<std::ptrdiff_t>(band.nClipTop) * m_nWidth,
                       m_aBack.begin() + static_cast<std::ptrdiff_t>(band.nClipBottom) * m_nWidth, m_dwClearColor);
-        for (std::size_t i = 0; i < nItems; i++)
-            if (m_aItemRows[i].first < band.nClipBottom && m_aItemRows[i].second > band.nClipTop)
-                D9DrawOne(band, pItems[i], bBlend);
+        const std::size_t nEnd = m_aBandStarts[static_cast<std::size_t>(b) + 1];
+        for (std::size_t k = m_aBandStarts[static_cast<std::size_t>(b)]; k < nEnd; k++)
+            D9DrawOne(band, pItems[m_aBandItems[k]], bBlend);
     }
 
     m_backRecipe.bValid = bRecipe;

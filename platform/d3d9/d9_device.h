@@ -122,7 +122,9 @@ private:
     bool m_bInScene = false;
     unsigned m_nPresents = 0;
     std::unique_ptr<D9Presenter> m_pPresenter;  // windowed devices only
-    std::vector<std::pair<int, int>> m_aItemRows;  // each queued item's rows, during a compose
+    // During a compose: each item's first and last band, and each band's items.
+    std::vector<std::pair<int, int>> m_aItemBands;
+    std::vector<std::size_t> m_aBandStarts, m_aBandFill, m_aBandItems;
 };
 
 // Part of a texture row: blend [n0, nSolid0), copy the opaque [nSolid0,
@@ -161,12 +163,23 @@ public:
     const D9Span* SpansBegin(int y) const { return m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y)]; }
     const D9Span* SpansEnd(int y) const { return m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y) + 1]; }
     std::uint64_t SourceId() const { return m_nSourceId; }  // new with every write of the texels
-    // Each texel as two blend terms of four 16-bit channels, channel x alpha
-    // + 127 and 255 - alpha: alpha over d, rounded to nearest, is then
-    // (term + d x inverse) / 255 rounded down. Null for opaque textures and
-    // very large ones; eight texels of "leave d as it is" follow the last.
-    const std::uint16_t* BlendTerms() const { return m_aBlendTerms.empty() ? nullptr : m_aBlendTerms.data(); }
-    const std::uint16_t* BlendInverses() const { return m_aBlendInverses.data(); }
+    // Each texel's blend terms, two 16-bit channels to a 32-bit word as in
+    // the texel: blue and red, then green and alpha, each channel x alpha +
+    // 127; and 255 - alpha in both halves. Alpha over d, rounded to nearest,
+    // is then (term + d's channel x inverse) / 255 rounded down. Null for
+    // opaque textures and very large ones; eight texels of "leave d as it
+    // is" follow the last.
+    struct BlendTerms {
+        const std::uint32_t* pBlueRed;
+        const std::uint32_t* pGreenAlpha;
+        const std::uint32_t* pInverse;
+    };
+    bool HasBlendTerms() const { return !m_aBlendTerms.empty(); }
+    BlendTerms Terms(std::size_t nTexel) const
+    {
+        const std::uint32_t* p = m_aBlendTerms.data() + nTexel;
+        return {p, p + m_nTermsPlane, p + 2 * m_nTermsPlane};
+    }
     // Direct fill by the layer's loaders, whatever the pool; D9Written after.
     std::uint32_t* D9Write() { return m_aTexels.data(); }
     void D9Written() { D9Analyse(); }
@@ -182,7 +195,8 @@ private:
     std::vector<std::uint32_t> m_aTexels;
     bool m_bLocked = false, m_bLockWrites = false;
     bool m_bOpaque = false;
-    std::vector<std::uint16_t> m_aBlendTerms, m_aBlendInverses;
+    std::vector<std::uint32_t> m_aBlendTerms;  // three planes: blue and red, green and alpha, inverses
+    std::size_t m_nTermsPlane = 0;
     std::vector<D9Span> m_aSpans;           // every row's spans in turn
     std::vector<std::size_t> m_aRowSpans;   // where each row's spans start, and one past the last
     std::uint64_t m_nSourceId = 0;

@@ -263,20 +263,20 @@ D9_AVX2 void D9CoverageRowsWide(std::uint32_t* pDst, int nDstPitch, const std::u
     }
 }
 
-// Eight target pixels, in two halves d0 and d1, blended with the terms of
-// eight texels (D9Texture::BlendTerms).
-D9_AVX2 inline __m256i D9BlendTerms8(__m128i d0, __m128i d1, const std::uint16_t* pTerms, const std::uint16_t* pInverses)
+// Eight target pixels d blended with the terms of eight texels
+// (D9Texture::Terms). Channels stay in their 32-bit pixels, two to a word
+// pair, so no lane crosses another: no shuffles.
+D9_AVX2 inline __m256i D9BlendTerms8(__m256i d, const D9Texture::BlendTerms& terms, std::size_t i)
 {
+    auto load = [i](const std::uint32_t* p) D9_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)); };
     const __m256i div255 = _mm256_set1_epi16(static_cast<short>(0x8081));  // x / 255 = (x * 0x8081) >> 23
-    auto four = [&](__m128i d, int k) D9_AVX2 {
-        const __m256i t = _mm256_add_epi16(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pTerms + 16 * k)),
-            _mm256_mullo_epi16(_mm256_cvtepu8_epi16(d),
-                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pInverses + 16 * k))));
-        return _mm256_srli_epi16(_mm256_mulhi_epu16(t, div255), 7);
-    };
-    // The pack works within 128-bit lanes, giving texels 0-1, 4-5, 2-3, 6-7.
-    return _mm256_permute4x64_epi64(_mm256_packus_epi16(four(d0, 0), four(d1, 1)), 0xD8);
+    const __m256i inverse = load(terms.pInverse);
+    const __m256i blueRed = _mm256_add_epi16(
+        load(terms.pBlueRed), _mm256_mullo_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), inverse));
+    const __m256i greenAlpha =
+        _mm256_add_epi16(load(terms.pGreenAlpha), _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inverse));
+    return _mm256_or_si256(_mm256_srli_epi16(_mm256_mulhi_epu16(blueRed, div255), 7),
+                           _mm256_slli_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(greenAlpha, div255), 7), 8));
 }
 
 D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture& tex, int nSx, int nSy, int nRows,
@@ -284,7 +284,7 @@ D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture&
 {
     const std::size_t nPitch = static_cast<std::size_t>(tex.Width());
     const std::size_t nFirst = static_cast<std::size_t>(nSy) * nPitch + static_cast<std::size_t>(nSx);
-    if (tex.BlendTerms() == nullptr) {
+    if (!tex.HasBlendTerms()) {
         for (int y = 0; y < nRows; y++, pDst += nDstPitch)
             D9OverRowWide(pDst, tex.Texels() + nFirst + y * nPitch, n, nRoom);
         return;
@@ -293,14 +293,11 @@ D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture&
     const int nWhole = n & ~7, nLanes = n - nWhole;
     const __m256i mask = D9Mask8(nLanes);
     const bool bEndWhole = nRoom - nWhole >= 8;
-    const std::uint16_t* pTerms = tex.BlendTerms() + nFirst * 4;
-    const std::uint16_t* pInverses = tex.BlendInverses() + nFirst * 4;
-    for (int y = 0; y < nRows; y++, pDst += nDstPitch, pTerms += nPitch * 4, pInverses += nPitch * 4) {
+    for (int y = 0; y < nRows; y++, pDst += nDstPitch) {
+        const D9Texture::BlendTerms terms = tex.Terms(nFirst + y * nPitch);
         for (int i = 0; i < nWhole; i += 8) {
-            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i));
-            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + i + 4));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i),
-                                D9BlendTerms8(d0, d1, pTerms + i * 4, pInverses + i * 4));
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), D9BlendTerms8(d, terms, static_cast<std::size_t>(i)));
         }
         if (nLanes == 0)
             continue;
@@ -308,11 +305,7 @@ D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture&
         std::uint32_t* pEnd = pDst + nWhole;
         const __m256i d = bEndWhole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pEnd))
                                     : _mm256_maskload_epi32(reinterpret_cast<const int*>(pEnd), mask);
-        const __m256i blended =
-            _mm256_blendv_epi8(d,
-                               D9BlendTerms8(_mm256_castsi256_si128(d), _mm256_extracti128_si256(d, 1),
-                                             pTerms + nWhole * 4, pInverses + nWhole * 4),
-                               mask);
+        const __m256i blended = _mm256_blendv_epi8(d, D9BlendTerms8(d, terms, static_cast<std::size_t>(nWhole)), mask);
         if (bEndWhole)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pEnd), blended);
         else

@@ -160,16 +160,18 @@ void D9Texture::D9Analyse()
     // Sprite sheets are small; a big translucent picture is blended from its texels.
     constexpr std::size_t MAX_TERMS_TEXELS = std::size_t{1} << 20, PAD = 8;
     m_aBlendTerms.clear();
-    m_aBlendInverses.clear();
     if (!m_bOpaque && m_aTexels.size() <= MAX_TERMS_TEXELS) {
-        m_aBlendTerms.resize((m_aTexels.size() + PAD) * 4, 127);
-        m_aBlendInverses.resize((m_aTexels.size() + PAD) * 4, 255);
+        const std::size_t nPlane = m_aTexels.size() + PAD;
+        m_nTermsPlane = nPlane;
+        m_aBlendTerms.resize(nPlane * 3);
+        std::fill_n(m_aBlendTerms.begin(), 2 * nPlane, 127u << 16 | 127u);  // the padding: d stays
+        std::fill_n(m_aBlendTerms.begin() + static_cast<std::ptrdiff_t>(2 * nPlane), nPlane, 255u << 16 | 255u);
         for (std::size_t i = 0; i < m_aTexels.size(); i++) {
             const std::uint32_t t = m_aTexels[i], a = t >> 24;
-            for (int c = 0; c < 4; c++) {
-                m_aBlendTerms[i * 4 + c] = static_cast<std::uint16_t>(((t >> (8 * c)) & 0xFF) * a + 127);
-                m_aBlendInverses[i * 4 + c] = static_cast<std::uint16_t>(255 - a);
-            }
+            auto term = [&](int nShift) { return ((t >> nShift) & 0xFF) * a + 127; };
+            m_aBlendTerms[i] = term(16) << 16 | term(0);
+            m_aBlendTerms[nPlane + i] = term(24) << 16 | term(8);
+            m_aBlendTerms[2 * nPlane + i] = (255 - a) << 16 | (255 - a);
         }
     }
 }
