@@ -214,8 +214,10 @@ D9_AVX2 void D9OverRowWide(std::uint32_t* pDst, const std::uint32_t* pSrc, int n
     }
 }
 
-// A plain loop rather than memcpy: measured, the sprites drawn over a band
-// of background come out faster when the band was copied this way.
+// A plain loop rather than memcpy, whose string moves copy a band of
+// background a little faster but leave it where the sprites drawn over it
+// next read it back more slowly; measured over whole frames, this came out
+// ahead.
 D9_AVX2 void D9CopyWide(std::uint32_t* pDst, const std::uint32_t* pSrc, std::size_t n)
 {
     if (n < 8) {
