@@ -281,6 +281,35 @@ D9_AVX2 inline __m256i D9BlendTerms8(__m256i d, const D9Texture::BlendTerms& ter
                            _mm256_slli_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(greenAlpha, div255), 7), 8));
 }
 
+// The rows of a cell: whole groups of eight, then nLanes more through the
+// mask. END_WHOLE: the row has room for the last group whole.
+template <bool END_WHOLE>
+D9_AVX2 void D9OverRowsTerms(std::uint32_t* pDst, int nDstPitch, D9Texture::BlendTerms terms, std::size_t nPitch,
+                             int nRows, int nWhole, int nLanes)
+{
+    const __m256i mask = D9Mask8(nLanes);
+    // Pointers kept in locals: the vector stores may alias anything, which
+    // would have the texture's members read again for every row.
+    for (int y = 0; y < nRows; y++, pDst += nDstPitch, terms.pBlueRed += nPitch, terms.pGreenAlpha += nPitch,
+             terms.pInverse += nPitch) {
+        for (int i = 0; i < nWhole; i += 8) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), D9BlendTerms8(d, terms, static_cast<std::size_t>(i)));
+        }
+        if (nLanes == 0)
+            continue;
+        // The terms past the row's end are other texels': those lanes keep the target's pixels.
+        std::uint32_t* pEnd = pDst + nWhole;
+        const __m256i d = END_WHOLE ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pEnd))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(pEnd), mask);
+        const __m256i blended = _mm256_blendv_epi8(d, D9BlendTerms8(d, terms, static_cast<std::size_t>(nWhole)), mask);
+        if (END_WHOLE)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pEnd), blended);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(pEnd), mask, blended);
+    }
+}
+
 D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture& tex, int nSx, int nSy, int nRows,
                             int n, int nRoom)
 {
@@ -291,28 +320,11 @@ D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture&
             D9OverRowWide(pDst, tex.Texels() + nFirst + y * nPitch, n, nRoom);
         return;
     }
-    // Every row the same shape: whole groups of eight, then the ragged end.
     const int nWhole = n & ~7, nLanes = n - nWhole;
-    const __m256i mask = D9Mask8(nLanes);
-    const bool bEndWhole = nRoom - nWhole >= 8;
-    for (int y = 0; y < nRows; y++, pDst += nDstPitch) {
-        const D9Texture::BlendTerms terms = tex.Terms(nFirst + y * nPitch);
-        for (int i = 0; i < nWhole; i += 8) {
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), D9BlendTerms8(d, terms, static_cast<std::size_t>(i)));
-        }
-        if (nLanes == 0)
-            continue;
-        // The terms past the row's end are other texels': those lanes keep the target's pixels.
-        std::uint32_t* pEnd = pDst + nWhole;
-        const __m256i d = bEndWhole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pEnd))
-                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(pEnd), mask);
-        const __m256i blended = _mm256_blendv_epi8(d, D9BlendTerms8(d, terms, static_cast<std::size_t>(nWhole)), mask);
-        if (bEndWhole)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pEnd), blended);
-        else
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(pEnd), mask, blended);
-    }
+    if (nRoom - nWhole >= 8)
+        D9OverRowsTerms<true>(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, nWhole, nLanes);
+    else
+        D9OverRowsTerms<false>(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, nWhole, nLanes);
 }
 
 // A sprite sheet's cell is blended whole, row after row alike; wider sources
