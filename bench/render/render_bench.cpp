@@ -307,36 +307,40 @@ void BM_SdlSoftware(benchmark::State& state)
         peer.Frame();
 }
 
-// The fastest of many short rounds of each, taken in turn, so that a machine
-// whose speed drifts (a shared host) compares the three at the same moments.
-// Each round starts with two untimed calls, the device's two buffers' worth:
-// the round before ran another of the three, whose buffers pushed this one's
-// out of the caches, and a running game keeps both of its buffers warm.
+// Each of the three timed call by call, in short rounds taken in turn, and
+// the fastest call of each kept: a shared host's noise only ever slows a
+// call, and its speed drifts up to twice over seconds, so the three are
+// compared at the same moments and at their best. Each round starts with two
+// untimed calls, the device's two buffers' worth: the round before ran
+// another of the three, whose buffers pushed this one's out of the caches,
+// and a running game keeps both of its buffers warm.
 struct Interleaved {
     double fRender = 0, fCopy = 0, fSdl = 0;
 };
-// Some seconds' worth: the host's slow spells last about as long.
 constexpr int ROUNDS = 100;
 
 Interleaved MeasureInterleaved()
 {
     using Clock = std::chrono::steady_clock;
-    auto perCall = [](auto fn, int nCalls) {
+    auto fastest = [](auto fn, int nCalls) {
         fn();
         fn();
-        const auto t0 = Clock::now();
-        for (int i = 0; i < nCalls; i++)
+        double fBest = 1e30;
+        for (int i = 0; i < nCalls; i++) {
+            const auto t0 = Clock::now();
             fn();
-        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / nCalls;
+            fBest = std::min(fBest, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        return fBest;
     };
     std::vector<std::uint32_t> a(W * H, 0xFF102030), b(W * H);
     SdlPeer peer;
     Interleaved best{1e30, 1e30, 1e30};
     for (int nRound = 0; nRound < ROUNDS; nRound++) {
-        best.fRender = std::min(best.fRender, perCall(RenderChangedFrame, 20));
-        best.fCopy = std::min(best.fCopy, perCall([&] { CopyOneFrame(a, b); }, 20));
+        best.fRender = std::min(best.fRender, fastest(RenderChangedFrame, 20));
+        best.fCopy = std::min(best.fCopy, fastest([&] { CopyOneFrame(a, b); }, 20));
         if (peer.Ok())
-            best.fSdl = std::min(best.fSdl, perCall([&] { peer.Frame(); }, 5));
+            best.fSdl = std::min(best.fSdl, fastest([&] { peer.Frame(); }, 5));
     }
     return best;
 }
@@ -410,8 +414,8 @@ int main(int argc, char** argv)
     const std::size_t nSteady = AllocationCount() - nBefore;
 
     const Interleaved best = MeasureInterleaved();
-    std::printf("\nfastest of %d interleaved rounds: Render %.0f us, copy %.0f us, SDL software %.0f us\n", ROUNDS,
-                best.fRender, best.fCopy, best.fSdl);
+    std::printf("\nfastest frames of %d interleaved rounds: Render %.0f us, copy %.0f us, SDL software %.0f us\n",
+                ROUNDS, best.fRender, best.fCopy, best.fSdl);
     std::printf("render/copy-bound ratio: %.2f\n", best.fRender / best.fCopy);
     std::printf("render/sdl-software ratio: %.2f\n", best.fRender / best.fSdl);
     std::printf("render/steady-state allocations: %zu\n", nSteady);
