@@ -282,7 +282,8 @@ D9_AVX2 inline __m256i D9BlendTerms8(__m256i d, const D9Texture::BlendTerms& ter
 }
 
 // The rows of a cell: whole groups of eight, then nLanes more through the
-// mask. END_WHOLE: the row has room for the last group whole.
+// mask. END_WHOLE: the row has room for the last group whole. (Rows of eight
+// or more go through D9OverRowsEightOrMore.)
 template <bool END_WHOLE>
 D9_AVX2 void D9OverRowsTerms(std::uint32_t* pDst, int nDstPitch, D9Texture::BlendTerms terms, std::size_t nPitch,
                              int nRows, int nWhole, int nLanes)
@@ -310,6 +311,30 @@ D9_AVX2 void D9OverRowsTerms(std::uint32_t* pDst, int nDstPitch, D9Texture::Blen
     }
 }
 
+// Rows of at least eight: groups of eight, the last of them ending at the
+// row's end and overlapping the one before. Both are blended from the pixels
+// as they were, so where they overlap they write the same values twice.
+D9_AVX2 void D9OverRowsEightOrMore(std::uint32_t* pDst, int nDstPitch, D9Texture::BlendTerms terms, std::size_t nPitch,
+                                   int nRows, int n)
+{
+    const int nPair = (n & 7) ? (n & ~7) - 8 : n;  // where the overlapping pair starts, if there is one
+    for (int y = 0; y < nRows; y++, pDst += nDstPitch, terms.pBlueRed += nPitch, terms.pGreenAlpha += nPitch,
+             terms.pInverse += nPitch) {
+        for (int i = 0; i < nPair; i += 8) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), D9BlendTerms8(d, terms, static_cast<std::size_t>(i)));
+        }
+        if (nPair == n)
+            continue;
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + nPair));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + n - 8));
+        const __m256i b0 = D9BlendTerms8(d0, terms, static_cast<std::size_t>(nPair));
+        const __m256i b1 = D9BlendTerms8(d1, terms, static_cast<std::size_t>(n - 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + nPair), b0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + n - 8), b1);
+    }
+}
+
 D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture& tex, int nSx, int nSy, int nRows,
                             int n, int nRoom)
 {
@@ -321,7 +346,9 @@ D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture&
         return;
     }
     const int nWhole = n & ~7, nLanes = n - nWhole;
-    if (nRoom - nWhole >= 8)
+    if (n >= 8)
+        D9OverRowsEightOrMore(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, n);
+    else if (nRoom >= 8)
         D9OverRowsTerms<true>(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, nWhole, nLanes);
     else
         D9OverRowsTerms<false>(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, nWhole, nLanes);
