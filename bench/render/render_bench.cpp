@@ -309,15 +309,16 @@ void BM_SdlSoftware(benchmark::State& state)
 
 // Each of the three timed call by call, in short rounds taken in turn, and
 // the fastest call of each kept: a shared host's noise only ever slows a
-// call, and its speed drifts up to twice over seconds, so the three are
-// compared at the same moments and at their best. Each round starts with two
+// call, and its speed drifts up to twice over spells of several seconds, so
+// the three are compared at the same moments and at their best, over a
+// quarter of a minute or so. Each round starts with two
 // untimed calls, the device's two buffers' worth: the round before ran
 // another of the three, whose buffers pushed this one's out of the caches,
 // and a running game keeps both of its buffers warm.
 struct Interleaved {
     double fRender = 0, fCopy = 0, fSdl = 0;
 };
-constexpr int ROUNDS = 100;
+constexpr int ROUNDS = 400;
 
 Interleaved MeasureInterleaved()
 {
