@@ -252,8 +252,8 @@ D9_AVX2 void D9CoverageRowsWide(std::uint32_t* pDst, int nDstPitch, const std::u
     for (int y = 0; y < nRows; y++, pDst += nDstPitch, pCoverage += nPitch) {
         for (int i = 0; i < n; i += 8) {
             const int nLanes = std::min(8, n - i);
-            // Eight bytes whatever is left of the row: the mask's slack allows
-            // it, and lanes past the row become coverage 0.
+            // Eight bytes whatever is left of the row, which the glyph's
+            // D9_COVERAGE_SLACK allows; lanes past the row become coverage 0.
             __m256i t = _mm256_and_si256(
                 _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pCoverage + i))), D9Mask8(nLanes));
             if (!bOpaqueColour) {  // rounded as D9Mul255
