@@ -165,10 +165,10 @@ public:
     std::uint64_t SourceId() const { return m_nSourceId; }  // new with every write of the texels
     // Each texel's blend terms, two 16-bit channels to a 32-bit word as in
     // the texel: blue and red, then green and alpha, each channel x alpha +
-    // 127; and 255 - alpha in both halves. Alpha over d, rounded to nearest,
-    // is then (term + d's channel x inverse) / 255 rounded down. Null for
-    // opaque textures and very large ones; eight texels of "leave d as it
-    // is" follow the last.
+    // 128; and 255 - alpha in both halves. With t = term + d's channel x
+    // inverse, alpha over d rounded to nearest is (t + (t >> 8)) >> 8, as
+    // D9Over rounds. Only for translucent textures that are not very large;
+    // eight texels of "leave d as it is" follow the last.
     struct BlendTerms {
         const std::uint32_t* pBlueRed;
         const std::uint32_t* pGreenAlpha;

@@ -265,20 +265,27 @@ D9_AVX2 void D9CoverageRowsWide(std::uint32_t* pDst, int nDstPitch, const std::u
     }
 }
 
+// Sixteen (x + (x >> 8)) >> 8 at once: for x = v + 128, v at most 255 x 255,
+// v / 255 rounded to nearest.
+D9_AVX2 inline __m256i D9Div255(__m256i x)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
 // Eight target pixels d blended with the terms of eight texels
 // (D9Texture::Terms). Channels stay in their 32-bit pixels, two to a word
-// pair, so no lane crosses another: no shuffles.
+// pair, so no lane crosses another and nothing is shuffled. The division
+// by 255 is shifts and adds rather than a multiply: measured, the processor
+// runs dense 256-bit multiplies slower at times, and only this loop has them.
 D9_AVX2 inline __m256i D9BlendTerms8(__m256i d, const D9Texture::BlendTerms& terms, std::size_t i)
 {
     auto load = [i](const std::uint32_t* p) D9_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)); };
-    const __m256i div255 = _mm256_set1_epi16(static_cast<short>(0x8081));  // x / 255 = (x * 0x8081) >> 23
     const __m256i inverse = load(terms.pInverse);
     const __m256i blueRed = _mm256_add_epi16(
         load(terms.pBlueRed), _mm256_mullo_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), inverse));
     const __m256i greenAlpha =
         _mm256_add_epi16(load(terms.pGreenAlpha), _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inverse));
-    return _mm256_or_si256(_mm256_srli_epi16(_mm256_mulhi_epu16(blueRed, div255), 7),
-                           _mm256_slli_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(greenAlpha, div255), 7), 8));
+    return _mm256_or_si256(D9Div255(blueRed), _mm256_slli_epi16(D9Div255(greenAlpha), 8));
 }
 
 // The rows of a cell: whole groups of eight, then nLanes more through the

@@ -164,11 +164,11 @@ void D9Texture::D9Analyse()
         const std::size_t nPlane = m_aTexels.size() + PAD;
         m_nTermsPlane = nPlane;
         m_aBlendTerms.resize(nPlane * 3);
-        std::fill_n(m_aBlendTerms.begin(), 2 * nPlane, 127u << 16 | 127u);  // the padding: d stays
+        std::fill_n(m_aBlendTerms.begin(), 2 * nPlane, 128u << 16 | 128u);  // the padding: d stays
         std::fill_n(m_aBlendTerms.begin() + static_cast<std::ptrdiff_t>(2 * nPlane), nPlane, 255u << 16 | 255u);
         for (std::size_t i = 0; i < m_aTexels.size(); i++) {
             const std::uint32_t t = m_aTexels[i], a = t >> 24;
-            auto term = [&](int nShift) { return ((t >> nShift) & 0xFF) * a + 127; };
+            auto term = [&](int nShift) { return ((t >> nShift) & 0xFF) * a + 128; };
             m_aBlendTerms[i] = term(16) << 16 | term(0);
             m_aBlendTerms[nPlane + i] = term(24) << 16 | term(8);
             m_aBlendTerms[2 * nPlane + i] = (255 - a) << 16 | (255 - a);

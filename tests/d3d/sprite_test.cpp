@@ -367,6 +367,46 @@ TEST_P(RowLoops, WideSourcesBlendExactlyWhereverTheyAreClipped)
     ExpectExactBlends(N, aRows, {{0, 96}, {2, 60}, {40, 63}, {44, 51}, {90, 96}}, {-96, -50, -5, 0, 3, 300, 560, 601, 617, 630, 639});
 }
 
+// Every alpha over many shades of every channel, from a cell-sized sprite
+// and from a wide one: each pixel the texel blended over the picture below.
+TEST_P(RowLoops, EveryAlphaOverEveryShadeBlendsExactly)
+{
+    std::vector<std::uint32_t> aPicture;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            aPicture.push_back(0xFF000000u | static_cast<std::uint32_t>((x * 7 + y * 3) & 255) << 16 |
+                               static_cast<std::uint32_t>((x * 5 + y * 11) & 255) << 8 |
+                               static_cast<std::uint32_t>((x ^ y) & 255));
+    IDirect3DTexture9* pPicture = MakeTexture(W, H, aPicture);
+    struct Sprite {
+        int nWidth, nHeight, x, y;
+    };
+    for (const Sprite sprite : {Sprite{64, 64, 100, 100}, Sprite{96, 48, 300, 200}}) {
+        std::vector<std::uint32_t> aTexels;
+        for (int v = 0; v < sprite.nHeight; v++)
+            for (int u = 0; u < sprite.nWidth; u++)
+                aTexels.push_back(static_cast<std::uint32_t>((u + sprite.nWidth * v) & 255) << 24 |
+                                  static_cast<std::uint32_t>((u * 37 + v * 11) & 255) << 16 |
+                                  static_cast<std::uint32_t>((u * 13 + v * 59) & 255) << 8 |
+                                  static_cast<std::uint32_t>((u * 101 + v * 7) & 255));
+        IDirect3DTexture9* pSprite = MakeTexture(sprite.nWidth, sprite.nHeight, aTexels);
+        const auto frame = Frame(0xFF000000u, [&] {
+            const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), pos(static_cast<float>(sprite.x), static_cast<float>(sprite.y), 0.0f);
+            m_pSprite->Draw(pPicture, nullptr, nullptr, &origin, 0xFFFFFFFF);
+            m_pSprite->Draw(pSprite, nullptr, nullptr, &pos, 0xFFFFFFFF);
+        });
+        for (int v = 0; v < sprite.nHeight; v++)
+            for (int u = 0; u < sprite.nWidth; u++) {
+                const int x = sprite.x + u, y = sprite.y + v;
+                ASSERT_EQ(At(frame, x, y), Over(aTexels[static_cast<std::size_t>(v * sprite.nWidth + u)],
+                                                aPicture[static_cast<std::size_t>(y) * W + x]))
+                    << sprite.nWidth << "-wide sprite, texel " << u << "," << v;
+            }
+        pSprite->Release();
+    }
+    pPicture->Release();
+}
+
 // A translucent picture too big for the per-texel blend terms that small
 // sheets keep takes the same exact path.
 TEST_P(RowLoops, CellsOfALargeTranslucentPictureBlendExactly)
