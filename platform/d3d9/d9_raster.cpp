@@ -275,8 +275,9 @@ D9_AVX2 inline __m256i D9Div255(__m256i x)
 // Eight target pixels d blended with the terms of eight texels
 // (D9Texture::Terms). Channels stay in their 32-bit pixels, two to a word
 // pair, so no lane crosses another and nothing is shuffled. The division
-// by 255 is shifts and adds rather than a multiply: measured, the processor
-// runs dense 256-bit multiplies slower at times, and only this loop has them.
+// by 255 is shifts and adds rather than a multiply: measured, a processor
+// may run dense 256-bit multiplies slower for seconds at a time, and with a
+// multiply here this loop, a frame's busiest, then took a third longer.
 D9_AVX2 inline __m256i D9BlendTerms8(__m256i d, const D9Texture::BlendTerms& terms, std::size_t i)
 {
     auto load = [i](const std::uint32_t* p) D9_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)); };
@@ -288,39 +289,32 @@ D9_AVX2 inline __m256i D9BlendTerms8(__m256i d, const D9Texture::BlendTerms& ter
     return _mm256_or_si256(D9Div255(blueRed), _mm256_slli_epi16(D9Div255(greenAlpha), 8));
 }
 
-// The rows of a cell: whole groups of eight, then nLanes more through the
-// mask. END_WHOLE: the row has room for the last group whole. (Rows of eight
-// or more go through D9OverRowsEightOrMore.)
+// Rows of fewer than eight, through the lane mask. END_WHOLE: the row has
+// room for all eight lanes.
 template <bool END_WHOLE>
-D9_AVX2 void D9OverRowsTerms(std::uint32_t* pDst, int nDstPitch, D9Texture::BlendTerms terms, std::size_t nPitch,
-                             int nRows, int nWhole, int nLanes)
+D9_AVX2 void D9OverRowsShort(std::uint32_t* pDst, int nDstPitch, D9Texture::BlendTerms terms, std::size_t nPitch,
+                             int nRows, int n)
 {
-    const __m256i mask = D9Mask8(nLanes);
+    const __m256i mask = D9Mask8(n);
     // Pointers kept in locals: the vector stores may alias anything, which
     // would have the texture's members read again for every row.
     for (int y = 0; y < nRows; y++, pDst += nDstPitch, terms.pBlueRed += nPitch, terms.pGreenAlpha += nPitch,
              terms.pInverse += nPitch) {
-        for (int i = 0; i < nWhole; i += 8) {
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), D9BlendTerms8(d, terms, static_cast<std::size_t>(i)));
-        }
-        if (nLanes == 0)
-            continue;
         // The terms past the row's end are other texels': those lanes keep the target's pixels.
-        std::uint32_t* pEnd = pDst + nWhole;
-        const __m256i d = END_WHOLE ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pEnd))
-                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(pEnd), mask);
-        const __m256i blended = _mm256_blendv_epi8(d, D9BlendTerms8(d, terms, static_cast<std::size_t>(nWhole)), mask);
+        const __m256i d = END_WHOLE ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(pDst), mask);
+        const __m256i blended = _mm256_blendv_epi8(d, D9BlendTerms8(d, terms, 0), mask);
         if (END_WHOLE)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pEnd), blended);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst), blended);
         else
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(pEnd), mask, blended);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(pDst), mask, blended);
     }
 }
 
 // Rows of at least eight: groups of eight, the last of them ending at the
 // row's end and overlapping the one before. Both are blended from the pixels
-// as they were, so where they overlap they write the same values twice.
+// as they were, so where they overlap they write the same values twice, and
+// nothing past the row is touched. (Pointers in locals, as above.)
 D9_AVX2 void D9OverRowsEightOrMore(std::uint32_t* pDst, int nDstPitch, D9Texture::BlendTerms terms, std::size_t nPitch,
                                    int nRows, int n)
 {
@@ -352,13 +346,12 @@ D9_AVX2 void D9OverRowsWide(std::uint32_t* pDst, int nDstPitch, const D9Texture&
             D9OverRowWide(pDst, tex.Texels() + nFirst + y * nPitch, n, nRoom);
         return;
     }
-    const int nWhole = n & ~7, nLanes = n - nWhole;
     if (n >= 8)
         D9OverRowsEightOrMore(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, n);
     else if (nRoom >= 8)
-        D9OverRowsTerms<true>(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, nWhole, nLanes);
+        D9OverRowsShort<true>(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, n);
     else
-        D9OverRowsTerms<false>(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, nWhole, nLanes);
+        D9OverRowsShort<false>(pDst, nDstPitch, tex.Terms(nFirst), nPitch, nRows, n);
 }
 
 // A sprite sheet's cell is blended whole, row after row alike; wider sources
