@@ -42,40 +42,25 @@ DXAffine2D DXThen(const DXAffine2D& m, const DXAffine2D& n)  // m first, then n
             m.c * n.b + m.d * n.d, m.tx * n.a + m.ty * n.c + n.tx, m.tx * n.b + m.ty * n.d + n.ty};
 }
 
-DXAffine2D DXTranslation(double x, double y) { return {1, 0, 0, 1, x, y}; }
 DXAffine2D DXScaling(double x, double y) { return {x, 0, 0, y, 0, 0}; }
 DXAffine2D DXRotation(double fAngle)  // as a rotation about z
 {
-    if (fAngle == 0.0)
-        return {};  // exact, and spares the sine and cosine
-
     const double s = std::sin(fAngle), co = std::cos(fAngle);
     return {co, s, -s, co, 0, 0};
 }
 
-// The general product, for maps that turn.
-DXAffine2D DXGeneral2D(double sx, double sy, double fScalingRotation, const D3DXVECTOR2* pScaling, double rx, double ry,
-                       double fRotation, const D3DXVECTOR2* pTranslation)
+// Then a translation: the product's sums without its products with 1 and 0.
+void DXMove(DXAffine2D* pm, double x, double y)
 {
-    DXAffine2D m = DXTranslation(-sx, -sy);
-    if (pScaling != nullptr) {
-        m = DXThen(m, DXRotation(-fScalingRotation));
-        m = DXThen(m, DXScaling(pScaling->x, pScaling->y));
-        m = DXThen(m, DXRotation(fScalingRotation));
-    }
-    m = DXThen(m, DXTranslation(sx, sy));
-    m = DXThen(m, DXTranslation(-rx, -ry));
-    m = DXThen(m, DXRotation(fRotation));
-    m = DXThen(m, DXTranslation(rx, ry));
-    if (pTranslation != nullptr)
-        m = DXThen(m, DXTranslation(pTranslation->x, pTranslation->y));
-
-    return m;
+    pm->tx += x;
+    pm->ty += y;
 }
 
 }  // namespace
 
-// Msc^-1 * Msr^-1 * Ms * Msr * Msc * Mrc^-1 * Mr * Mrc * Mt, with null pieces the identity.
+// Msc^-1 * Msr^-1 * Ms * Msr * Msc * Mrc^-1 * Mr * Mrc * Mt, with null pieces
+// the identity. A turn of 0 is the identity too, and is not multiplied in:
+// sprites are drawn without one, once per lamp per frame.
 D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR2* pScalingCenter,
                                               FLOAT ScalingRotation, const D3DXVECTOR2* pScaling,
                                               const D3DXVECTOR2* pRotationCenter, FLOAT Rotation,
@@ -87,18 +72,21 @@ D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR
     const double rx = pRotationCenter ? pRotationCenter->x : 0.0, ry = pRotationCenter ? pRotationCenter->y : 0.0;
 
     DXAffine2D m;
-    if (ScalingRotation == 0.0f && Rotation == 0.0f) {
-        // No turn: the sums DXGeneral2D makes, in its order, without its
-        // products with the identity (this runs once per lamp per frame).
-        const double fScaleX = pScaling ? pScaling->x : 1.0, fScaleY = pScaling ? pScaling->y : 1.0;
-        m = {fScaleX, 0, 0, fScaleY, -sx * fScaleX + sx - rx + rx, -sy * fScaleY + sy - ry + ry};
-        if (pTranslation != nullptr) {
-            m.tx += pTranslation->x;
-            m.ty += pTranslation->y;
-        }
-    } else {
-        m = DXGeneral2D(sx, sy, ScalingRotation, pScaling, rx, ry, Rotation, pTranslation);
+    DXMove(&m, -sx, -sy);
+    if (pScaling != nullptr) {
+        if (ScalingRotation != 0.0f)
+            m = DXThen(m, DXRotation(-ScalingRotation));
+        m = DXThen(m, DXScaling(pScaling->x, pScaling->y));
+        if (ScalingRotation != 0.0f)
+            m = DXThen(m, DXRotation(ScalingRotation));
     }
+    DXMove(&m, sx, sy);
+    DXMove(&m, -rx, -ry);
+    if (Rotation != 0.0f)
+        m = DXThen(m, DXRotation(Rotation));
+    DXMove(&m, rx, ry);
+    if (pTranslation != nullptr)
+        DXMove(&m, pTranslation->x, pTranslation->y);
 
     D3DXMatrixIdentity(pOut);
     pOut->_11 = static_cast<float>(m.a);
