@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/debian-packages.txt that are missing.
+# Installs the Debian packages of the named sets that are missing.
+#   tools/setup.sh SET...   each SET is tools/packages/SET.txt; "all" is every set
 # Touches apt only when something is missing; uses sudo when not root.
 set -euo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "$0")/packages"
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' debian-packages.txt | grep -v '^$')
+lists=()
+for set in "$@"; do
+    if [[ "$set" == all ]]; then
+        lists+=(*.txt)
+    elif [[ -f "$set.txt" ]]; then
+        lists+=("$set.txt")
+    else
+        echo "setup.sh: no package set '$set' (tools/packages/$set.txt)" >&2
+        exit 2
+    fi
+done
+[[ ${#lists[@]} -gt 0 ]] || { echo "usage: tools/setup.sh SET... (or all)" >&2; exit 2; }
+
+mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
@@ -16,5 +30,7 @@ echo "Installing missing packages: ${missing[*]}"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Waits for another apt (an unattended upgrade, say) instead of failing at once.
+lock=(-o DPkg::Lock::Timeout=600)
+"${sudo[@]}" apt-get "${lock[@]}" update -qq
+"${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
