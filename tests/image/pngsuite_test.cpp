@@ -55,7 +55,6 @@ std::vector<fs::path> SuiteFiles(bool bBroken)
 
 TEST(PngSuite, ValidFilesMatchTheirReferenceTexels)
 {
-    REQUIRE_FIXTURE(fs::is_directory(SUITE_DIR / "png"), "the PNG suite at " + SUITE_DIR.string());
     const std::vector<fs::path> aFiles = SuiteFiles(false);
     ASSERT_GT(aFiles.size(), 100u);
 
@@ -102,7 +101,6 @@ TEST(PngSuite, ValidFilesMatchTheirReferenceTexels)
 
 TEST(PngSuite, BrokenFilesAreRefused)
 {
-    REQUIRE_FIXTURE(fs::is_directory(SUITE_DIR / "png"), "the PNG suite at " + SUITE_DIR.string());
     const std::vector<fs::path> aFiles = SuiteFiles(true);
     ASSERT_FALSE(aFiles.empty());
     for (const fs::path& file : aFiles) {
