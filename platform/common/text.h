@@ -1,5 +1,5 @@
-// Layer-internal text services shared by the D3DX font and the Win32 message
-// box: the ANSI code page, font matching and glyph rasterisation.
+// Layer-internal text services shared by the D3DX font and the Win32 windows and
+// message box: the ANSI code page, UTF-8, font matching and glyph rasterisation.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,9 @@
 // The layer's ANSI code page is 949. Decodes narrow text to UTF-32; bytes that
 // do not decode become U+FFFD. nLength < 0 means zero-terminated.
 std::u32string TxtDecodeAnsi(const char* pszText, int nLength = -1);
+
+// Encodes UTF-32 as UTF-8; what has no UTF-8 form becomes U+FFFD.
+std::string TxtUtf8(const std::u32string& s);
 
 constexpr int TXT_COVERAGE_SLACK = 8;
 

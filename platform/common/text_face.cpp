@@ -41,31 +41,6 @@ bool TxtFontconfig()
     return s_bReady;
 }
 
-std::string TxtUtf8(const std::u32string& s)
-{
-    std::string sOut;
-    for (char32_t ch : s) {
-        if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
-            ch = 0xFFFD;
-        if (ch < 0x80) {
-            sOut.push_back(static_cast<char>(ch));
-        } else if (ch < 0x800) {
-            sOut.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-            sOut.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        } else if (ch < 0x10000) {
-            sOut.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-            sOut.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-            sOut.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        } else {
-            sOut.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-            sOut.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-            sOut.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-            sOut.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        }
-    }
-    return sOut;
-}
-
 struct TxtMatch {
     std::string sFile;
     int nIndex = 0;

@@ -63,9 +63,6 @@ void W32TranslateEvent(const SDL_Event& ev);
 // Removes every queued message addressed to a window that is going away.
 void W32PurgeMessages(HWND hWnd);
 
-// Encodes UTF-32 as UTF-8 for SDL's titles and the console.
-std::string W32Utf8(const std::u32string& s);
-
 // argv[1..] as one command line, quoted the way the Windows start-up code splits it.
 std::string W32JoinCommandLine(int argc, char** argv);
 

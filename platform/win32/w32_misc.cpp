@@ -55,32 +55,6 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
     return nId ? reinterpret_cast<HCURSOR>(W32_CURSOR_BASE + nId) : NULL;
 }
 
-std::string W32Utf8(const std::u32string& s)
-{
-    std::string sOut;
-    sOut.reserve(s.size());
-    for (char32_t ch : s) {
-        if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
-            ch = 0xFFFD;
-        if (ch < 0x80) {
-            sOut += static_cast<char>(ch);
-        } else if (ch < 0x800) {
-            sOut += static_cast<char>(0xC0 | (ch >> 6));
-            sOut += static_cast<char>(0x80 | (ch & 0x3F));
-        } else if (ch < 0x10000) {
-            sOut += static_cast<char>(0xE0 | (ch >> 12));
-            sOut += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            sOut += static_cast<char>(0x80 | (ch & 0x3F));
-        } else {
-            sOut += static_cast<char>(0xF0 | (ch >> 18));
-            sOut += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-            sOut += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            sOut += static_cast<char>(0x80 | (ch & 0x3F));
-        }
-    }
-    return sOut;
-}
-
 // Quotes an argument so that the Windows start-up rules split it back out:
 // backslashes are literal unless they precede a quote.
 static void W32AppendArgument(std::string* psLine, const std::string& sArg)

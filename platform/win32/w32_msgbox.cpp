@@ -358,13 +358,13 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 
     const std::u32string sText = W32DecodeOrEmpty(lpText);
     const std::u32string sCaption = lpCaption ? TxtDecodeAnsi(lpCaption) : std::u32string(U"Error");
-    const std::string sCaptionUtf8 = W32Utf8(sCaption);
+    const std::string sCaptionUtf8 = TxtUtf8(sCaption);
 
     // Without a screen nobody could answer the dialog: report and go on.
     const char* pszDriver = W32EnsureVideo() ? SDL_GetCurrentVideoDriver() : nullptr;
     if (pszDriver == nullptr || std::strcmp(pszDriver, "dummy") == 0 || std::strcmp(pszDriver, "offscreen") == 0 ||
         SDL_GetNumVideoDisplays() < 1) {
-        std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), W32Utf8(sText).c_str());
+        std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
         return IDOK;
     }
 
@@ -376,7 +376,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     if (box.uIcon)
         box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false);
     if (box.pFace == nullptr)
-        std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), W32Utf8(sText).c_str());
+        std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
     W32LayOut(&box, sText);
 
     // Centred on the owner when it is on screen, else on the display.
@@ -395,7 +395,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
                                            SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
     if (pWindow == nullptr) {
         std::fprintf(stderr, "win32: message box window failed (%s)\n%s: %s\n", SDL_GetError(), sCaptionUtf8.c_str(),
-                     W32Utf8(sText).c_str());
+                     TxtUtf8(sText).c_str());
         return IDOK;
     }
     if (pOwner)

@@ -236,7 +236,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     // The outer size is given; until the window manager reports a frame, the
     // client area is all of it.
     const std::u32string sTitle = lpWindowName ? TxtDecodeAnsi(lpWindowName) : std::u32string();
-    SDL_Window* pWindow = SDL_CreateWindow(W32Utf8(sTitle).c_str(), X, Y, nWidth, nHeight,
+    SDL_Window* pWindow = SDL_CreateWindow(TxtUtf8(sTitle).c_str(), X, Y, nWidth, nHeight,
                                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (pWindow == nullptr) {
         std::fprintf(stderr, "win32: SDL_CreateWindow failed: %s\n", SDL_GetError());

@@ -1,4 +1,4 @@
-// Code page 949 to UTF-32, with U+FFFD for what does not decode.
+// Code page 949 to UTF-32 and UTF-32 to UTF-8, with U+FFFD for what has no form.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -86,6 +86,28 @@ TEST(TxtDecodeAnsi, LongTextCrossesChunks)
         sExpected += (i % 7 == 0) ? U'\uFFFD' : U'a';
     }
     EXPECT_EQ(TxtDecodeAnsi(sText.c_str()), sExpected);
+}
+
+// Each encoded length at both of its ends, and what UTF-8 cannot carry.
+TEST(TxtUtf8, EncodesEveryLengthAndReplacesWhatHasNoForm)
+{
+    struct Case {
+        char32_t ch;
+        const char* pszExpected;
+    };
+    const Case aCases[] = {
+        {U'\x01', "\x01"},         {U'\x7F', "\x7F"},
+        {0x80, "\xC2\x80"},        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},   {0xC774, "\xEC\x9D\xB4"},
+        {0xFFFF, "\xEF\xBF\xBF"},  {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},  {0xDFFF, "\xEF\xBF\xBD"},  // surrogates
+        {0x110000, "\xEF\xBF\xBD"}, {0xFFFFFFFF, "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(TxtUtf8(std::u32string(1, c.ch)), c.pszExpected) << std::hex << "U+" << std::uint32_t{c.ch};
+    EXPECT_EQ(TxtUtf8(U""), "");
+    EXPECT_EQ(TxtUtf8(TxtDecodeAnsi(FONT_FACE_NAME)), "\xEB\x8F\x8B\xEC\x9D\x8C");
 }
 
 }  // namespace
