@@ -22,7 +22,8 @@
 
 #include "alloc_count.h"
 #include "board.h"
-#include "d9_device.h"
+#include "d9_raster.h"
+#include "d9_texture.h"
 #include "graphics.h"
 #include "layout.h"
 #include "text.h"

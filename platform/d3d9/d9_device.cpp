@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "d9_device.h"
+#include "d9_direct3d.h"
+#include "d9_log.h"
 #include "d9_offscreen.h"
 #include "d9_present.h"
+#include "d9_texture.h"
+#include "d9_unknown.h"
 
-std::uint64_t D9NewSourceId()
-{
-    static std::uint64_t s_nNext = 0;
-    return ++s_nNext;
-}
+const IID IID_IDirect3DDevice9 = {0xd0223b96, 0xbf7a, 0x43fd, {0x92, 0xbd, 0xa4, 0x3b, 0x0d, 0x82, 0xb9, 0xeb}};
 
 D9Device::D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UINT nInterval,
                    D3DSWAPEFFECT eSwapEffect)
@@ -135,75 +135,6 @@ void D9Device::D9ResolveClear()
         std::fill(m_aBack.begin(), m_aBack.end(), m_dwClearColor);
         m_bClearPending = false;
         m_backRecipe.bValid = false;
-    }
-}
-
-void D9Device::D9Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend)
-{
-    if (nItems == 0)
-        return;
-    const bool bRecipe = m_bClearPending && m_bOnlyCleared;
-    m_bOnlyCleared = false;
-    if (bRecipe && m_backRecipe.bValid && m_backRecipe.dwClear == m_dwClearColor && m_backRecipe.bBlend == bBlend &&
-        std::equal(pItems, pItems + nItems, m_backRecipe.aItems.begin(), m_backRecipe.aItems.end())) {
-        m_bClearPending = false;  // the buffer already holds this clear and this batch
-        return;
-    }
-    const D9Target target{m_aBack.data(), m_nWidth, m_nHeight, m_nWidth};
-    // A first draw that replaces every pixel makes a pending clear pointless.
-    const bool bClear = m_bClearPending && !D9CoversOpaquely(target, pItems[0], bBlend);
-    m_bClearPending = false;
-
-    // The batch is composed in bands of rows small enough to stay in cache,
-    // each band taking every item that reaches it, in issue order: every pixel
-    // sees the same draws in the same order as drawing item by item, but a
-    // sprite's rows are no longer fetched from memory the background left them in.
-    constexpr int BAND_ROWS = 32;
-    const int nBands = (m_nHeight + BAND_ROWS - 1) / BAND_ROWS;
-    // Each band's items in issue order, by a counting sort; the vectors keep
-    // their capacity, so no frame after the first allocates.
-    m_aBandStarts.assign(static_cast<std::size_t>(nBands) + 1, 0);
-    m_aItemBands.resize(nItems);
-    for (std::size_t i = 0; i < nItems; i++) {
-        int nTop = 0, nBottom = 0, nFirst = 0, nLast = -1;
-        D9ItemRows(pItems[i], &nTop, &nBottom);
-        if (nTop < nBottom && nBottom > 0 && nTop < m_nHeight) {
-            nFirst = std::max(0, nTop) / BAND_ROWS;
-            nLast = (std::min(m_nHeight, nBottom) - 1) / BAND_ROWS;
-        }
-        m_aItemBands[i] = {nFirst, nLast};
-        for (int b = nFirst; b <= nLast; b++)
-            m_aBandStarts[static_cast<std::size_t>(b) + 1]++;
-    }
-    for (std::size_t b = 1; b < m_aBandStarts.size(); b++)
-        m_aBandStarts[b] += m_aBandStarts[b - 1];
-    m_aBandItems.resize(m_aBandStarts.back());
-    m_aBandFill.assign(m_aBandStarts.begin(), m_aBandStarts.end() - 1);
-    for (std::size_t i = 0; i < nItems; i++)
-        for (int b = m_aItemBands[i].first; b <= m_aItemBands[i].second; b++)
-            m_aBandItems[m_aBandFill[static_cast<std::size_t>(b)]++] = i;
-    for (int b = 0; b < nBands; b++) {
-        D9Target band = target;
-        band.nClipTop = b * BAND_ROWS;
-        band.nClipBottom = std::min(band.nClipTop + BAND_ROWS, m_nHeight);
-        if (bClear)
-            std::fill(m_aBack.begin() + static_cast<std::ptrdiff_t>(band.nClipTop) * m_nWidth,
-                      m_aBack.begin() + static_cast<std::ptrdiff_t>(band.nClipBottom) * m_nWidth, m_dwClearColor);
-        const std::size_t nEnd = m_aBandStarts[static_cast<std::size_t>(b) + 1];
-        for (std::size_t k = m_aBandStarts[static_cast<std::size_t>(b)]; k < nEnd; k++)
-            D9DrawOne(band, pItems[m_aBandItems[k]], bBlend);
-    }
-
-    m_backRecipe.bValid = bRecipe;
-    if (bRecipe) {
-        m_backRecipe.dwClear = m_dwClearColor;
-        m_backRecipe.bBlend = bBlend;
-        if (m_backRecipe.aItems.capacity() < nItems) {
-            // Both buffers' recipes grow together, so only a first frame allocates.
-            m_backRecipe.aItems.reserve(nItems);
-            m_frontRecipe.aItems.reserve(nItems);
-        }
-        m_backRecipe.aItems.assign(pItems, pItems + nItems);
     }
 }
 

@@ -1,29 +1,15 @@
 // The Direct3D object: device creation with the checks the real call makes.
-#include <cstdio>
-#include <cstring>
-
 #include "d9_device.h"
+#include "d9_direct3d.h"
+#include "d9_log.h"
+#include "d9_unknown.h"
 #include "w32_sdl.h"
 
 const IID IID_IDirect3D9 = {0x81bdcbca, 0x64d4, 0x426d, {0xae, 0x8d, 0xad, 0x01, 0x47, 0xf4, 0x27, 0x5c}};
-const IID IID_IDirect3DDevice9 = {0xd0223b96, 0xbf7a, 0x43fd, {0x92, 0xbd, 0xa4, 0x3b, 0x0d, 0x82, 0xb9, 0xeb}};
-const IID IID_IDirect3DTexture9 = {0x85c31227, 0x3de5, 0x4f00, {0x9b, 0x3a, 0xf1, 0x1a, 0xc3, 0x8c, 0x18, 0xb5}};
 
 namespace {
-const IID D9_IID_IUNKNOWN = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr UINT D9_MAX_SIDE = 16384;
 }  // namespace
-
-bool D9SameIid(REFIID a, REFIID b) { return std::memcmp(&a, &b, sizeof(IID)) == 0; }
-bool D9IsUnknown(REFIID riid) { return D9SameIid(riid, D9_IID_IUNKNOWN); }
-
-void D9LogOnce(bool* pbLogged, const char* pszWhat)
-{
-    if (!*pbLogged) {
-        *pbLogged = true;
-        std::fprintf(stderr, "d3d9: %s\n", pszWhat);
-    }
-}
 
 HRESULT STDMETHODCALLTYPE D9Direct3D::QueryInterface(REFIID riid, void** ppvObject)
 {

@@ -13,8 +13,3 @@ const std::uint32_t* D9PresentedFrame(IDirect3DDevice9* pDevice, int* pnWidth, i
 
 // How many times Present has succeeded on this device.
 unsigned D9PresentCount(IDirect3DDevice9* pDevice);
-
-// The compositor's row loops use 256-bit vectors where the processor has them
-// (the default). Tests turn them off and on to check that both give the same
-// pixels. Returns whether they are in use now.
-bool D9UseWideVectors(bool bWide);

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "d3d9.h"
-#include "d9_device.h"
+#include "d9_log.h"
 #include "d9_present.h"
 #include "w32_sdl.h"
 

@@ -10,8 +10,9 @@
 #include <immintrin.h>
 #endif
 
-#include "d9_device.h"
-#include "d9_offscreen.h"
+#include "d9_raster.h"
+#include "d9_testing.h"
+#include "d9_texture.h"
 
 namespace {
 

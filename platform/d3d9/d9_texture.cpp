@@ -2,6 +2,10 @@
 #include <algorithm>
 
 #include "d9_device.h"
+#include "d9_texture.h"
+#include "d9_unknown.h"
+
+const IID IID_IDirect3DTexture9 = {0x85c31227, 0x3de5, 0x4f00, {0x9b, 0x3a, 0xf1, 0x1a, 0xc3, 0x8c, 0x18, 0xb5}};
 
 D9Texture::D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DPOOL ePool)
     : m_pDevice(pDevice), m_nWidth(static_cast<int>(nWidth)), m_nHeight(static_cast<int>(nHeight)),

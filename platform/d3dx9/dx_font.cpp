@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "dx_internal.h"
+#include "d9_device.h"
+#include "d9_log.h"
+#include "d9_unknown.h"
+#include "dx_sprite.h"
 #include "dx_testing.h"
 #include "text.h"
 

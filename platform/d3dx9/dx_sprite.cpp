@@ -1,7 +1,11 @@
 // The sprite object: draws queued in issue order, composed by the device at End.
 #include <algorithm>
 
-#include "dx_internal.h"
+#include "d9_device.h"
+#include "d9_log.h"
+#include "d9_texture.h"
+#include "d9_unknown.h"
+#include "dx_sprite.h"
 
 const IID IID_ID3DXSprite = {0xba0b762d, 0x7d28, 0x43ec, {0xb9, 0xdc, 0x2f, 0x84, 0x44, 0x3b, 0x06, 0x14}};
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "d3dx9.h"
-#include "d9_device.h"
+#include "d9_compose.h"
+
+class D9Device;
 
 class DXSprite final : public ID3DXSprite {
 public:

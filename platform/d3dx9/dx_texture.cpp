@@ -1,8 +1,9 @@
 // Textures read from PNG and JPEG files: decode, colour key, fit, one level.
 #include <algorithm>
 
+#include "d3dx9.h"
+#include "d9_texture.h"
 #include "dx_image.h"
-#include "dx_internal.h"
 
 namespace {
 bool DXIsFileSize(UINT n) { return n == 0 || n == D3DX_DEFAULT || n == D3DX_DEFAULT_NONPOW2 || n == D3DX_FROM_FILE; }

@@ -12,6 +12,7 @@
 #include <d3dx9.h>
 
 #include "d9_offscreen.h"
+#include "d9_testing.h"
 
 #include "alloc_count.h"
 
