@@ -30,35 +30,9 @@ D9Device::~D9Device()
     m_pD3D->Release();
 }
 
-HRESULT STDMETHODCALLTYPE D9Device::QueryInterface(REFIID riid, void** ppvObject)
-{
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (!D9IsUnknown(riid) && !D9SameIid(riid, IID_IDirect3DDevice9))
-        return E_NOINTERFACE;
-    AddRef();
-    *ppvObject = static_cast<IDirect3DDevice9*>(this);
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE D9Device::AddRef() { return ++m_nRefs; }
-
-ULONG STDMETHODCALLTYPE D9Device::Release()
-{
-    const ULONG nRefs = --m_nRefs;
-    if (nRefs == 0)
-        delete this;
-    return nRefs;
-}
-
 HRESULT STDMETHODCALLTYPE D9Device::GetDirect3D(IDirect3D9** ppD3D9)
 {
-    if (ppD3D9 == nullptr)
-        return D3DERR_INVALIDCALL;
-    m_pD3D->AddRef();
-    *ppD3D9 = m_pD3D;
-    return D3D_OK;
+    return D9ShareReference(m_pD3D, ppD3D9);
 }
 
 HRESULT STDMETHODCALLTYPE D9Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,

@@ -10,21 +10,17 @@
 
 #include "d3d9.h"
 #include "d9_compose.h"
+#include "d9_unknown.h"
 
 class D9Direct3D;
 class D9Presenter;
 
-class D9Device final : public IDirect3DDevice9 {
+class D9Device final : public D9Unknown<IDirect3DDevice9, IID_IDirect3DDevice9> {
 public:
     D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UINT nInterval, D3DSWAPEFFECT eSwapEffect);
     ~D9Device() override;
 
     static D9Device* From(IDirect3DDevice9* pDevice) { return static_cast<D9Device*>(pDevice); }
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IDirect3DDevice9
     HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D9** ppD3D9) override;
@@ -48,7 +44,6 @@ public:
 private:
     void D9ResolveClear();
 
-    ULONG m_nRefs = 1;
     D9Direct3D* m_pD3D;
     HWND m_hWindow;  // null: headless
     D3DSWAPEFFECT m_eSwapEffect;

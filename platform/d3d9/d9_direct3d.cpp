@@ -11,28 +11,6 @@ namespace {
 constexpr UINT D9_MAX_SIDE = 16384;
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE D9Direct3D::QueryInterface(REFIID riid, void** ppvObject)
-{
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (!D9IsUnknown(riid) && !D9SameIid(riid, IID_IDirect3D9))
-        return E_NOINTERFACE;
-    AddRef();
-    *ppvObject = static_cast<IDirect3D9*>(this);
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE D9Direct3D::AddRef() { return ++m_nRefs; }
-
-ULONG STDMETHODCALLTYPE D9Direct3D::Release()
-{
-    const ULONG nRefs = --m_nRefs;
-    if (nRefs == 0)
-        delete this;
-    return nRefs;
-}
-
 HRESULT STDMETHODCALLTYPE D9Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
                                                    DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
                                                    IDirect3DDevice9** ppReturnedDeviceInterface)

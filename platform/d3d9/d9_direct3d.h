@@ -2,16 +2,11 @@
 #pragma once
 
 #include "d3d9.h"
+#include "d9_unknown.h"
 
-class D9Direct3D final : public IDirect3D9 {
+class D9Direct3D final : public D9Unknown<IDirect3D9, IID_IDirect3D9> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
                                            D3DPRESENT_PARAMETERS* pPresentationParameters,
                                            IDirect3DDevice9** ppReturnedDeviceInterface) override;
-
-private:
-    ULONG m_nRefs = 1;
 };

@@ -17,35 +17,9 @@ D9Texture::D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFo
 
 D9Texture::~D9Texture() { m_pDevice->Release(); }
 
-HRESULT STDMETHODCALLTYPE D9Texture::QueryInterface(REFIID riid, void** ppvObject)
-{
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (!D9IsUnknown(riid) && !D9SameIid(riid, IID_IDirect3DTexture9))
-        return E_NOINTERFACE;
-    AddRef();
-    *ppvObject = static_cast<IDirect3DTexture9*>(this);
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE D9Texture::AddRef() { return ++m_nRefs; }
-
-ULONG STDMETHODCALLTYPE D9Texture::Release()
-{
-    const ULONG nRefs = --m_nRefs;
-    if (nRefs == 0)
-        delete this;
-    return nRefs;
-}
-
 HRESULT STDMETHODCALLTYPE D9Texture::GetDevice(IDirect3DDevice9** ppDevice)
 {
-    if (ppDevice == nullptr)
-        return D3DERR_INVALIDCALL;
-    m_pDevice->AddRef();
-    *ppDevice = m_pDevice;
-    return D3D_OK;
+    return D9ShareReference(m_pDevice, ppDevice);
 }
 
 HRESULT STDMETHODCALLTYPE D9Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)

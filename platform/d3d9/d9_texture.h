@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "d3d9.h"
+#include "d9_unknown.h"
 
 class D9Device;
 
@@ -18,16 +19,12 @@ struct D9Span {
     int n0, nSolid0, nSolid1, n1;
 };
 
-class D9Texture final : public IDirect3DTexture9 {
+class D9Texture final : public D9Unknown<IDirect3DTexture9, IID_IDirect3DTexture9> {
 public:
     D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DPOOL ePool);
     ~D9Texture() override;
 
     static D9Texture* From(IDirect3DTexture9* pTexture) { return static_cast<D9Texture*>(pTexture); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_TEXTURE; }
@@ -69,7 +66,6 @@ public:
 private:
     void D9Analyse();
 
-    ULONG m_nRefs = 1;
     D9Device* m_pDevice;
     int m_nWidth, m_nHeight;
     D3DFORMAT m_eFormat;

@@ -21,7 +21,7 @@ constexpr DWORD DX_DT_SINGLELINE = 0x00000020;
 constexpr DWORD DX_DT_NOCLIP = 0x00000100;
 constexpr DWORD DX_DT_NOPREFIX = 0x00000800;
 
-class DXFont final : public ID3DXFont {
+class DXFont final : public D9Unknown<ID3DXFont, IID_ID3DXFont> {
 public:
     DXFont(D9Device* pDevice, std::unique_ptr<TxtFace> pFace) : m_pDevice(pDevice), m_pFace(std::move(pFace))
     {
@@ -35,33 +35,9 @@ public:
         m_pDevice->Release();
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override
-    {
-        if (ppvObject == nullptr)
-            return E_POINTER;
-        *ppvObject = nullptr;
-        if (!D9IsUnknown(riid) && !D9SameIid(riid, IID_ID3DXFont))
-            return E_NOINTERFACE;
-        AddRef();
-        *ppvObject = static_cast<ID3DXFont*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRefs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG nRefs = --m_nRefs;
-        if (nRefs == 0)
-            delete this;
-        return nRefs;
-    }
-
     HRESULT STDMETHODCALLTYPE GetDevice(LPDIRECT3DDEVICE9* ppDevice) override
     {
-        if (ppDevice == nullptr)
-            return D3DERR_INVALIDCALL;
-        m_pDevice->AddRef();
-        *ppDevice = m_pDevice;
-        return D3D_OK;
+        return D9ShareReference(m_pDevice, ppDevice);
     }
 
     INT STDMETHODCALLTYPE DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
@@ -83,7 +59,6 @@ private:
     INT DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
                  D3DCOLOR Color);
 
-    ULONG m_nRefs = 1;
     D9Device* m_pDevice;
     std::unique_ptr<TxtFace> m_pFace;
     std::array<const TxtGlyph*, 128> m_apAscii;  // cache lookups for the common case

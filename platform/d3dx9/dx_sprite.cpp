@@ -30,35 +30,9 @@ DXSprite::~DXSprite()
     m_pDevice->Release();
 }
 
-HRESULT STDMETHODCALLTYPE DXSprite::QueryInterface(REFIID riid, void** ppvObject)
-{
-    if (ppvObject == nullptr)
-        return E_POINTER;
-    *ppvObject = nullptr;
-    if (!D9IsUnknown(riid) && !D9SameIid(riid, IID_ID3DXSprite))
-        return E_NOINTERFACE;
-    AddRef();
-    *ppvObject = static_cast<ID3DXSprite*>(this);
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE DXSprite::AddRef() { return ++m_nRefs; }
-
-ULONG STDMETHODCALLTYPE DXSprite::Release()
-{
-    const ULONG nRefs = --m_nRefs;
-    if (nRefs == 0)
-        delete this;
-    return nRefs;
-}
-
 HRESULT STDMETHODCALLTYPE DXSprite::GetDevice(LPDIRECT3DDEVICE9* ppDevice)
 {
-    if (ppDevice == nullptr)
-        return D3DERR_INVALIDCALL;
-    m_pDevice->AddRef();
-    *ppDevice = m_pDevice;
-    return D3D_OK;
+    return D9ShareReference(m_pDevice, ppDevice);
 }
 
 HRESULT STDMETHODCALLTYPE DXSprite::GetTransform(D3DXMATRIX* pTransform)

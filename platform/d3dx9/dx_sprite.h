@@ -5,19 +5,16 @@
 
 #include "d3dx9.h"
 #include "d9_compose.h"
+#include "d9_unknown.h"
 
 class D9Device;
 
-class DXSprite final : public ID3DXSprite {
+class DXSprite final : public D9Unknown<ID3DXSprite, IID_ID3DXSprite> {
 public:
     explicit DXSprite(D9Device* pDevice);
     ~DXSprite() override;
 
     static DXSprite* From(ID3DXSprite* pSprite) { return static_cast<DXSprite*>(pSprite); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE GetDevice(LPDIRECT3DDEVICE9* ppDevice) override;
     HRESULT STDMETHODCALLTYPE GetTransform(D3DXMATRIX* pTransform) override;
@@ -34,7 +31,6 @@ public:
     void DXQueue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
 
 private:
-    ULONG m_nRefs = 1;
     D9Device* m_pDevice;
     D3DXMATRIX m_matTransform;
     bool m_bBegun = false;

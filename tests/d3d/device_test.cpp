@@ -1,6 +1,7 @@
 // The Direct3D object and the device: creation checks, reference counts,
 // scenes, clears and off-screen presentation.
 #include "d3d_fixture.h"
+#include "fonts.h"
 
 namespace {
 
@@ -83,17 +84,49 @@ TEST_F(D3DTest, ChildrenKeepTheirParentsAlive)
     EXPECT_EQ(pTex->Release(), 0u);  // frees the texture, then the device, then Direct3D (ASan checks the rest)
 }
 
+// Every object the layer makes answers for IUnknown and its own interface with
+// itself and one more reference, and for nothing else.
 TEST_F(D3DTest, QueryInterfaceAnswersOnlyForItsOwnInterfaces)
 {
-    void* pv = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(m_pDevice->QueryInterface(IID_IDirect3DTexture9, &pv), E_NOINTERFACE);
-    EXPECT_EQ(pv, nullptr);
-    ASSERT_EQ(m_pDevice->QueryInterface(IID_IDirect3DDevice9, &pv), S_OK);
-    EXPECT_EQ(pv, m_pDevice);
-    EXPECT_EQ(m_pDevice->Release(), 2u) << "the fixture's and its sprite's references remain";
-    ASSERT_EQ(m_pSprite->QueryInterface(IID_ID3DXSprite, &pv), S_OK);
-    EXPECT_EQ(m_pSprite->Release(), 1u);
-    EXPECT_EQ(m_pSprite->QueryInterface(IID_ID3DXFont, &pv), E_NOINTERFACE);
+    PinTestFonts();
+    IDirect3DTexture9* pTex = MakeSolid(2, 2, 0xFF112233);
+    ID3DXFont* pFont = nullptr;
+    ASSERT_EQ(D3DXCreateFontA(m_pDevice, 12, 0, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "sans-serif", &pFont),
+              D3D_OK);
+    ASSERT_NE(pTex, nullptr);
+    const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+    struct Object {
+        const char* pszName;
+        IUnknown* pObject;
+        const IID& riidOwn;
+    };
+    const Object aObjects[] = {
+        {"Direct3D", m_pD3D, IID_IDirect3D9},     {"device", m_pDevice, IID_IDirect3DDevice9},
+        {"texture", pTex, IID_IDirect3DTexture9}, {"sprite", m_pSprite, IID_ID3DXSprite},
+        {"font", pFont, IID_ID3DXFont},
+    };
+    for (const Object& o : aObjects) {
+        SCOPED_TRACE(o.pszName);
+        const ULONG nRefs = o.pObject->AddRef();
+        for (const IID* pIid : {&IID_IUnknown, &o.riidOwn}) {
+            void* pv = nullptr;
+            ASSERT_EQ(o.pObject->QueryInterface(*pIid, &pv), S_OK);
+            EXPECT_EQ(pv, o.pObject);
+            EXPECT_EQ(o.pObject->Release(), nRefs) << "the answer carried one more reference";
+        }
+        for (const Object& other : aObjects) {
+            if (&other.riidOwn == &o.riidOwn)
+                continue;
+            void* pv = reinterpret_cast<void*>(0x1);
+            EXPECT_EQ(o.pObject->QueryInterface(other.riidOwn, &pv), E_NOINTERFACE) << other.pszName;
+            EXPECT_EQ(pv, nullptr);
+        }
+        EXPECT_EQ(o.pObject->QueryInterface(o.riidOwn, nullptr), E_POINTER);
+        EXPECT_EQ(o.pObject->Release(), nRefs - 1) << "no reference was left behind";
+    }
+    EXPECT_EQ(pFont->Release(), 0u);
+    EXPECT_EQ(pTex->Release(), 0u);
 }
 
 TEST_F(D3DTest, ScenesDoNotNest)
