@@ -4,6 +4,7 @@
 
 #include "d9_device.h"
 #include "d9_direct3d.h"
+#include "d9_limits.h"
 #include "d9_log.h"
 #include "d9_offscreen.h"
 #include "d9_present.h"
@@ -43,7 +44,7 @@ HRESULT STDMETHODCALLTYPE D9Device::CreateTexture(UINT Width, UINT Height, UINT 
     if (ppTexture == nullptr)
         return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
-    if (Width == 0 || Height == 0 || Width > 16384 || Height > 16384 || pSharedHandle != nullptr)
+    if (Width == 0 || Height == 0 || Width > D9_MAX_SIDE || Height > D9_MAX_SIDE || pSharedHandle != nullptr)
         return D3DERR_INVALIDCALL;
     if (Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_MANAGED && Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH)
         return D3DERR_INVALIDCALL;

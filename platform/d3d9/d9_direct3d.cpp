@@ -1,15 +1,12 @@
 // The Direct3D object: device creation with the checks the real call makes.
 #include "d9_device.h"
 #include "d9_direct3d.h"
+#include "d9_limits.h"
 #include "d9_log.h"
 #include "d9_unknown.h"
 #include "w32_sdl.h"
 
 const IID IID_IDirect3D9 = {0x81bdcbca, 0x64d4, 0x426d, {0xae, 0x8d, 0xad, 0x01, 0x47, 0xf4, 0x27, 0x5c}};
-
-namespace {
-constexpr UINT D9_MAX_SIDE = 16384;
-}  // namespace
 
 HRESULT STDMETHODCALLTYPE D9Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
                                                    DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,

@@ -42,6 +42,10 @@ void W32SetLastError(DWORD dwError);
 // Starts SDL's video on first use; false when there is no video at all.
 bool W32EnsureVideo();
 
+// True when SDL's video is not started or runs on a driver whose windows
+// nobody sees (its dummy and offscreen drivers).
+bool W32VideoIsUnseen();
+
 // The live window behind a handle (also while it is being destroyed), or null.
 W32Window* W32Find(HWND hWnd);
 W32Window* W32FindBySdlId(Uint32 nWindowId);

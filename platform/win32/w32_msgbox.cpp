@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -361,9 +360,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     const std::string sCaptionUtf8 = TxtUtf8(sCaption);
 
     // Without a screen nobody could answer the dialog: report and go on.
-    const char* pszDriver = W32EnsureVideo() ? SDL_GetCurrentVideoDriver() : nullptr;
-    if (pszDriver == nullptr || std::strcmp(pszDriver, "dummy") == 0 || std::strcmp(pszDriver, "offscreen") == 0 ||
-        SDL_GetNumVideoDisplays() < 1) {
+    if (!W32EnsureVideo() || W32VideoIsUnseen() || SDL_GetNumVideoDisplays() < 1) {
         std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
         return IDOK;
     }

@@ -37,9 +37,7 @@ bool W32EnsureVideo()
     // Without a display SDL falls back to drivers that show nothing; a game
     // running where nobody can see it is no use. Asked for by name (tests,
     // SDL_VIDEODRIVER), they are fine.
-    const char* pszDriver = SDL_GetCurrentVideoDriver();
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr && pszDriver != nullptr &&
-        (std::strcmp(pszDriver, "offscreen") == 0 || std::strcmp(pszDriver, "dummy") == 0)) {
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && W32VideoIsUnseen()) {
         std::fprintf(stderr, "win32: there is no display to open windows on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
@@ -48,6 +46,12 @@ bool W32EnsureVideo()
     SDL_StopTextInput();
     g_bVideo = true;
     return true;
+}
+
+bool W32VideoIsUnseen()
+{
+    const char* pszDriver = SDL_GetCurrentVideoDriver();
+    return pszDriver == nullptr || std::strcmp(pszDriver, "offscreen") == 0 || std::strcmp(pszDriver, "dummy") == 0;
 }
 
 static std::string W32ClassKey(LPCSTR lpszName)

@@ -16,12 +16,13 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "d9_limits.h"
+
 // BGRA bytes in memory read as 0xAARRGGBB words only on little-endian hosts.
 static_assert(std::endian::native == std::endian::little, "texel byte order assumes little-endian");
 
 namespace {
 
-constexpr std::uint32_t DX_MAX_SIDE = 16384;
 constexpr std::size_t DX_MAX_FILE_BYTES = 64u << 20;
 // Progressive JPEGs keep every coefficient until the last scan. This admits
 // 16384 x 16384 with chroma halved both ways, and 8192 x 8192 in any layout.
@@ -100,7 +101,7 @@ bool DXPngBegin(DXPngDecoder* pDec)
         return false;
 
     png_set_read_fn(png, &pDec->source, DXPngRead);
-    png_set_user_limits(png, DX_MAX_SIDE, DX_MAX_SIDE);
+    png_set_user_limits(png, D9_MAX_SIDE, D9_MAX_SIDE);
     // A damaged chunk of any kind means a damaged file.
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
     png_read_info(png, info);
@@ -247,8 +248,8 @@ bool DXJpegBegin(DXJpegDecoder* pDec, const std::uint8_t* pData, std::size_t nSi
     jpeg_mem_src(cinfo, pData, static_cast<unsigned long>(nSize));
     jpeg_read_header(cinfo, TRUE);
 
-    if (cinfo->image_width == 0 || cinfo->image_height == 0 || cinfo->image_width > DX_MAX_SIDE ||
-        cinfo->image_height > DX_MAX_SIDE)
+    if (cinfo->image_width == 0 || cinfo->image_height == 0 || cinfo->image_width > D9_MAX_SIDE ||
+        cinfo->image_height > D9_MAX_SIDE)
         return false;
     // CMYK and YCCK need a colour profile to look right; refused rather than guessed.
     if (cinfo->jpeg_color_space != JCS_GRAYSCALE && cinfo->jpeg_color_space != JCS_YCbCr &&
