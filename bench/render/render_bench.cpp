@@ -3,10 +3,6 @@
 // the lamp blits alone, hand-written against pixman.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
-#include <png.h>
-#include <unistd.h>
-
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +22,7 @@
 #include "d9_texture.h"
 #include "graphics.h"
 #include "layout.h"
+#include "texels.h"
 #include "text.h"
 #include "w32_testing.h"
 
@@ -37,81 +34,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int W = 640, H = 480;
-constexpr std::uint32_t KEY = 0xFFFF00FF;
-
 int SwallowBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
 
-// ---- Pictures when the repository's are missing
-
-bool WriteJpeg(const fs::path& path)
-{
-    std::FILE* pFile = std::fopen(path.c_str(), "wb");
-    if (pFile == nullptr)
-        return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, pFile);
-    cinfo.image_width = W;
-    cinfo.image_height = H;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> aRow(W * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < W; x++) {
-            aRow[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(x / 3);
-            aRow[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(cinfo.next_scanline / 2);
-            aRow[static_cast<std::size_t>(x) * 3 + 2] = 96;
-        }
-        JSAMPROW pRow = aRow.data();
-        jpeg_write_scanlines(&cinfo, &pRow, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(pFile);
-    return true;
-}
-
-bool WriteLampPng(const fs::path& path)
-{
-    std::vector<std::uint32_t> a(46 * 23, KEY);
-    for (int s = 0; s < 2; s++)
-        for (int v = 0; v < 23; v++)
-            for (int u = 0; u < 23; u++) {
-                const int dx = u - 11, dy = v - 11, d2 = dx * dx + dy * dy;
-                if (d2 <= 100)
-                    a[static_cast<std::size_t>(v * 46 + 23 * s + u)] =
-                        (d2 > 81 ? 0x80000000u : 0xFF000000u) | (s ? 0xF0C040u : 0x405080u);
-            }
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = 46;
-    png.height = 23;
-    png.format = PNG_FORMAT_BGRA;
-    return png_image_write_to_file(&png, path.c_str(), 0, a.data(), 0, nullptr) != 0;
-}
-
 // ---- The program's graphics, set up once, on the largest board
-
-fs::path g_tempDir;
 
 void SetUpProgram()
 {
     W32SetMessageBoxHook(SwallowBox);
-    const fs::path assets = BW_ASSETS_DIR;
-    if (fs::exists(assets / "background.jpg") && fs::exists(assets / "lamp.png")) {
-        fs::current_path(assets);
-    } else {
-        g_tempDir = fs::temp_directory_path() / ("bw-bench-render-" + std::to_string(getpid()));
-        fs::create_directories(g_tempDir);
-        fs::current_path(g_tempDir);
-        if (!WriteJpeg("background.jpg") || !WriteLampPng("lamp.png"))
-            std::fprintf(stderr, "bench_render: could not write the pictures\n");
-    }
+    fs::current_path(BW_ASSETS_DIR);  // the program reads its pictures from there
     InitD3D();
     if (g_pd3dDevice == nullptr || g_pTexBackground == nullptr || g_pTexLamp == nullptr || g_pFont == nullptr) {
         std::fprintf(stderr, "bench_render: the graphics did not start\n");
@@ -128,22 +58,6 @@ void SetUpProgram()
         g_anMoveY[k] = (k * 5) % g_nRows;
     }
     g_nCount = 7;
-}
-
-std::vector<std::uint32_t> ReadTexture(IDirect3DTexture9* pTex, int* pnWidth, int* pnHeight)
-{
-    D3DSURFACE_DESC desc;
-    pTex->GetLevelDesc(0, &desc);
-    D3DLOCKED_RECT locked;
-    pTex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
-    std::vector<std::uint32_t> a(static_cast<std::size_t>(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; y++)
-        std::memcpy(a.data() + y * desc.Width, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch,
-                    desc.Width * 4);
-    pTex->UnlockRect(0);
-    *pnWidth = static_cast<int>(desc.Width);
-    *pnHeight = static_cast<int>(desc.Height);
-    return a;
 }
 
 // ---- Benchmarks
@@ -232,8 +146,8 @@ public:
         if (m_pRenderer == nullptr)
             return;
         int nBw = 0, nBh = 0, nLw = 0, nLh = 0;
-        const auto aBack = ReadTexture(g_pTexBackground, &nBw, &nBh);
-        const auto aLamp = ReadTexture(g_pTexLamp, &nLw, &nLh);
+        const auto aBack = ReadTexels(g_pTexBackground, &nBw, &nBh);
+        const auto aLamp = ReadTexels(g_pTexLamp, &nLw, &nLh);
         m_pBack = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, nBw, nBh);
         SDL_UpdateTexture(m_pBack, nullptr, aBack.data(), nBw * 4);
         SDL_SetTextureBlendMode(m_pBack, SDL_BLENDMODE_BLEND);  // as the sprite batch: alpha blending on for every draw
@@ -372,7 +286,7 @@ void BM_LampsPixman(benchmark::State& state)
 {
     std::vector<std::uint32_t> aTarget(W * H, 0xFF202020);
     int nLw = 0, nLh = 0;
-    auto aLamp = ReadTexture(g_pTexLamp, &nLw, &nLh);
+    auto aLamp = ReadTexels(g_pTexLamp, &nLw, &nLh);
     for (std::uint32_t& t : aLamp) {  // pixman composites premultiplied colour
         const std::uint32_t a = t >> 24;
         auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
@@ -423,10 +337,6 @@ int main(int argc, char** argv)
     std::printf("render/steady-state allocations: %zu\n", nSteady);
 
     Cleanup();
-    if (!g_tempDir.empty()) {
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(g_tempDir);
-    }
     benchmark::Shutdown();
     return 0;
 }

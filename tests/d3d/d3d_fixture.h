@@ -15,6 +15,7 @@
 #include "d9_testing.h"
 
 #include "alloc_count.h"
+#include "skip.h"
 
 class D3DTest : public ::testing::Test {
 protected:

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include <jpeglib.h>
-
 #include "d3d_fixture.h"
+#include "test_files.h"
+#include "texels.h"
 
 namespace fs = std::filesystem;
 
@@ -25,51 +25,6 @@ void WritePng(const fs::path& path, int nWidth, int nHeight, const std::vector<s
     png.height = static_cast<png_uint_32>(nHeight);
     png.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on a little-endian machine
     ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, aPixels.data(), 0, nullptr));
-}
-
-void WriteJpeg(const fs::path& path, int nWidth, int nHeight, std::uint32_t nColor)
-{
-    std::FILE* pFile = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(pFile, nullptr);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, pFile);
-    cinfo.image_width = static_cast<JDIMENSION>(nWidth);
-    cinfo.image_height = static_cast<JDIMENSION>(nHeight);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> aRow;
-    for (int x = 0; x < nWidth; x++) {
-        aRow.push_back(static_cast<JSAMPLE>(nColor >> 16));
-        aRow.push_back(static_cast<JSAMPLE>(nColor >> 8));
-        aRow.push_back(static_cast<JSAMPLE>(nColor));
-    }
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW pRow = aRow.data();
-        jpeg_write_scanlines(&cinfo, &pRow, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(pFile);
-}
-
-std::vector<std::uint32_t> ReadTexels(IDirect3DTexture9* pTex)
-{
-    D3DSURFACE_DESC desc;
-    EXPECT_EQ(pTex->GetLevelDesc(0, &desc), D3D_OK);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(pTex->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<std::uint32_t> a(static_cast<std::size_t>(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; y++)
-        std::memcpy(a.data() + y * desc.Width, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch,
-                    desc.Width * 4);
-    pTex->UnlockRect(0);
-    return a;
 }
 
 }  // namespace
@@ -155,21 +110,25 @@ TEST_F(FileTexture, AnotherSizeIsFittedAndTheInfoKeepsTheFilesOwn)
     EXPECT_EQ(desc.Width, 46u);
     EXPECT_EQ(desc.Height, 23u);
     EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
-    for (std::uint32_t n : ReadTexels(pTex))
+    const auto aTexels = ReadTexels(pTex);
+    ASSERT_EQ(aTexels.size(), 46u * 23u);
+    for (std::uint32_t n : aTexels)
         ASSERT_EQ(n, 0xFF336699u);
     pTex->Release();
 }
 
 TEST_F(FileTexture, AJpegLoadsAsAnOpaqueTexture)
 {
-    WriteJpeg("background.jpg", 64, 48, 0x2080C0);
+    ASSERT_TRUE(WriteBytes("background.jpg", EncodeJpeg(64, 48, false, [](std::uint32_t, std::uint32_t) { return 0x2080C0u; }, 95)));
     D3DXIMAGE_INFO info;
     IDirect3DTexture9* pTex = nullptr;
     ASSERT_EQ(Load("background.jpg", 64, 48, D3DFMT_X8R8G8B8, 0, &info, &pTex), D3D_OK);
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
     EXPECT_EQ(info.Width, 64u);
     EXPECT_EQ(info.Height, 48u);
-    for (std::uint32_t n : ReadTexels(pTex)) {
+    const auto aTexels = ReadTexels(pTex);
+    ASSERT_EQ(aTexels.size(), 64u * 48u);
+    for (std::uint32_t n : aTexels) {
         ASSERT_EQ(n >> 24, 0xFFu);
         ASSERT_NEAR(static_cast<int>((n >> 16) & 0xFF), 0x20, 4);
         ASSERT_NEAR(static_cast<int>((n >> 8) & 0xFF), 0x80, 4);

@@ -1,7 +1,5 @@
 // The font object: placement, colour, clipping, batching with the sprite and
 // a steady state that neither rasterises nor allocates.
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <tuple>
 
@@ -200,12 +198,8 @@ TEST_F(Font, ASteadyFrameRasterisesAndAllocatesNothing)
 // the target's right edge.
 TEST_F(Font, TextIsTheSameThroughBothWidthsOfRowLoop)
 {
-    if (!D9UseWideVectors(true)) {
-        const char* pszCi = std::getenv("CI");
-        if (pszCi && std::strcmp(pszCi, "true") == 0)
-            FAIL() << "no 256-bit integer vectors on this processor, and CI=true";
-        GTEST_SKIP() << "no 256-bit integer vectors on this processor";
-    }
+    if (!D9UseWideVectors(true))
+        SKIP_OR_FAIL("no 256-bit integer vectors on this processor");
     std::vector<std::uint32_t> aPicture;
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)

@@ -1,8 +1,6 @@
 // The sprite object over the software device: coverage, texel mapping,
 // blending, modulation, source rectangles, clipping and batch order.
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -278,12 +276,8 @@ class RowLoops : public D3DTest, public testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
-        if (GetParam() && !D9UseWideVectors(true)) {
-            const char* pszCi = std::getenv("CI");
-            if (pszCi && std::strcmp(pszCi, "true") == 0)
-                FAIL() << "no 256-bit integer vectors on this processor, and CI=true";
-            GTEST_SKIP() << "no 256-bit integer vectors on this processor";
-        }
+        if (GetParam() && !D9UseWideVectors(true))
+            SKIP_OR_FAIL("no 256-bit integer vectors on this processor");
         D9UseWideVectors(GetParam());
         D3DTest::SetUp();
     }

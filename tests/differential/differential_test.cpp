@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "skip.h"
 #include "xgame.h"
 #include "xharness.h"
 #include "xwine.h"
@@ -45,7 +46,7 @@ protected:
         std::string strWhy;
         for (const char* szFile : {BW_LINUX_GAME, BW_WINDOWS_EXE}) {
             if (::access(szFile, R_OK) != 0)
-                XH_SKIP_OR_FAIL(std::string(szFile) + " is missing: run `make build windows`");
+                SKIP_OR_FAIL(std::string(szFile) + " is missing: run `make build windows`");
         }
         if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &m_sheet, &strWhy) ||
             !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &m_background, &strWhy))
@@ -53,10 +54,10 @@ protected:
         for (Build* pBuild : {&m_linux, &m_windows}) {
             pBuild->pServer = xh::XServer::Start(false, &strWhy);
             if (!pBuild->pServer)
-                XH_SKIP_OR_FAIL(strWhy);
+                SKIP_OR_FAIL(strWhy);
         }
         if (!m_clock.Start(&strWhy))
-            XH_SKIP_OR_FAIL(strWhy);
+            SKIP_OR_FAIL(strWhy);
         char szDir[] = "/tmp/bw-diff-XXXXXX";
         ASSERT_NE(::mkdtemp(szDir), nullptr);
         m_strDir = szDir;
@@ -65,7 +66,7 @@ protected:
         fs::copy_file(BW_ASSETS_DIR "/lamp.png", m_strDir + "/lamp.png");
         fs::copy_file(BW_ASSETS_DIR "/background.jpg", m_strDir + "/background.jpg");
         if (!m_prefix.Create(m_strDir + "/prefix", m_windows.pServer->Name(), m_clock.Environment(), 300s, &strWhy))
-            XH_SKIP_OR_FAIL(strWhy);
+            SKIP_OR_FAIL(strWhy);
         m_board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     }
 

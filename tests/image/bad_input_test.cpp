@@ -14,8 +14,6 @@
 #include <string>
 #include <tuple>
 
-#include <jpeglib.h>
-
 #include "dx_image.h"
 #include "image_fixtures.h"
 
@@ -45,35 +43,6 @@ std::vector<std::uint32_t> Pattern(std::uint32_t nWidth, std::uint32_t nHeight)
     for (std::size_t i = 0; i < aTexels.size(); ++i)
         aTexels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010305u);
     return aTexels;
-}
-
-// ImageMagick refuses to make images wider than the limit, so this one is
-// written here.
-Bytes MakeGreyJpeg(std::uint32_t nWidth, std::uint32_t nHeight)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* pOut = nullptr;
-    unsigned long nOut = 0;
-    jpeg_mem_dest(&cinfo, &pOut, &nOut);
-    cinfo.image_width = nWidth;
-    cinfo.image_height = nHeight;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> aRow(nWidth, 0x80);
-    while (cinfo.next_scanline < nHeight) {
-        JSAMPROW pRow = aRow.data();
-        jpeg_write_scanlines(&cinfo, &pRow, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(pOut, pOut + nOut);
-    jpeg_destroy_compress(&cinfo);
-    std::free(pOut);
-    return out;
 }
 
 Bytes WithFixedCrc(Bytes png, std::size_t nPayload)
@@ -218,7 +187,8 @@ TEST(ImageBadInput, SideLimitIs16384)
     }
     for (const auto& [nW, nH, bAccepted] : aCases) {
         const std::string strPath = dir.Path("long.jpg");
-        ASSERT_TRUE(WriteBytes(strPath, MakeGreyJpeg(nW, nH)));
+        // ImageMagick refuses to make images wider than the limit.
+        ASSERT_TRUE(WriteBytes(strPath, EncodeJpeg(nW, nH, true, [](std::uint32_t, std::uint32_t) { return 0x80u; })));
         DXImage image;
         EXPECT_EQ(DXDecodeImageFile(strPath.c_str(), &image), bAccepted) << "jpeg " << nW << " x " << nH;
     }

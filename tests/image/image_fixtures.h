@@ -9,24 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A fixture that tests cannot run without: skipped on a developer's machine,
-// a failure under CI, where a silent skip would hide a broken set-up.
-#define REQUIRE_FIXTURE(bPresent, what)                                                   \
-    do {                                                                                  \
-        if (!(bPresent)) {                                                                \
-            const char* pszCi = std::getenv("CI");                                        \
-            if (pszCi && std::strcmp(pszCi, "true") == 0)                                 \
-                FAIL() << (what) << " is missing, and CI=true";                           \
-            GTEST_SKIP() << (what) << " is missing";                                      \
-        }                                                                                 \
-    } while (0)
+#include "skip.h"
+#include "test_files.h"
 
 class ScratchDir {
 public:
@@ -51,19 +38,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-inline bool WriteBytes(const std::string& strPath, const Bytes& data)
-{
-    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
-}
-
-inline Bytes ReadBytes(const std::string& strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline bool HaveConvert()
 {

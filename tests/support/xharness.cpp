@@ -90,12 +90,6 @@ int ChannelShift(unsigned long mask)
 
 }  // namespace
 
-bool InCI()
-{
-    const char* szCI = std::getenv("CI");
-    return szCI != nullptr && std::strcmp(szCI, "true") == 0;
-}
-
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

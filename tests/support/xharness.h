@@ -3,7 +3,7 @@
 //
 //     std::string strWhy;
 //     auto pServer = xh::XServer::Start(false, &strWhy);   // true: run twm too
-//     if (!pServer) XH_SKIP_OR_FAIL(strWhy);               // fails under CI=true
+//     if (!pServer) SKIP_OR_FAIL(strWhy);                  // skip.h: fails under CI=true
 //     xh::Process game;
 //     game.Start({"/path/to/game"}, {{"DISPLAY", pServer->Name()}}, "/cwd", "/tmp/game.log");
 //     Window w = xh::FindWindow(*pServer, "Title", 60s);   // 0 when it never came
@@ -31,9 +31,6 @@ namespace xh {
 
 using namespace std::chrono_literals;
 using Env = std::vector<std::pair<std::string, std::string>>;
-
-// True when the environment says CI=true: a test that cannot run must then fail.
-bool InCI();
 
 // Polls pred every few milliseconds until it holds or the timeout passes.
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
@@ -114,12 +111,3 @@ bool Key(const XServer& server, Window w, const std::string& strKey);
 bool SendClose(const XServer& server, Window w);
 
 }  // namespace xh
-
-// For the test body: a missing X server (or Wine) fails under CI and skips elsewhere.
-#define XH_SKIP_OR_FAIL(why)                          \
-    do {                                              \
-        if (::xh::InCI())                             \
-            FAIL() << (why);                          \
-        else                                          \
-            GTEST_SKIP() << (why);                    \
-    } while (0)

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "skip.h"
 #include "xharness.h"
 
 namespace {
@@ -56,7 +57,7 @@ protected:
         std::string sWhy;
         m_pServer = xh::XServer::Start(false, &sWhy);
         if (!m_pServer)
-            XH_SKIP_OR_FAIL(sWhy);
+            SKIP_OR_FAIL(sWhy);
     }
 
     void TearDown() override
@@ -149,7 +150,7 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
         m_pServer.reset();
         m_pServer = xh::XServer::Start(false, &sWhy);
         if (!m_pServer)
-            XH_SKIP_OR_FAIL(sWhy);
+            SKIP_OR_FAIL(sWhy);
         xh::Process probe;
         m_sLog = LogPath("dismiss");
         std::remove(m_sLog.c_str());

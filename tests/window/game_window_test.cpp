@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "skip.h"
 #include "xgame.h"
 #include "xharness.h"
 
@@ -29,9 +30,9 @@ protected:
         std::string sWhy;
         m_pServer = xh::XServer::Start(false, &sWhy);
         if (!m_pServer)
-            XH_SKIP_OR_FAIL(sWhy);
+            SKIP_OR_FAIL(sWhy);
         if (access(FAKETIME_LIB, R_OK) != 0)
-            XH_SKIP_OR_FAIL(std::string("libfaketime is missing: ") + FAKETIME_LIB);
+            SKIP_OR_FAIL(std::string("libfaketime is missing: ") + FAKETIME_LIB);
 
         m_dir = fs::temp_directory_path() / ("bw-window-" + std::to_string(getpid()));
         fs::remove_all(m_dir);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "skip.h"
 #include "xgame.h"
 #include "xharness.h"
 #include "xwine.h"
@@ -74,7 +75,7 @@ protected:
     void SetUp() override
     {
         if (!g_pSuite->strWhy.empty())
-            XH_SKIP_OR_FAIL(g_pSuite->strWhy);
+            SKIP_OR_FAIL(g_pSuite->strWhy);
     }
 
     void TearDown() override

@@ -1,0 +1,31 @@
+// Tests that cannot run here (a tool, a processor feature or a server is
+// missing): skipped on a developer's machine, failed under CI (CI=true), where
+// a silent skip would hide a broken set-up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+inline bool InCI()
+{
+    const char* pszCi = std::getenv("CI");
+    return pszCi != nullptr && std::strcmp(pszCi, "true") == 0;
+}
+
+// Ends the test (or its SetUp) here, saying why.
+#define SKIP_OR_FAIL(why)                              \
+    do {                                               \
+        if (InCI())                                    \
+            FAIL() << (why) << ", and CI=true";        \
+        GTEST_SKIP() << (why);                         \
+    } while (0)
+
+// The same, when what the test needs is not present.
+#define REQUIRE_FIXTURE(bPresent, what)                      \
+    do {                                                     \
+        if (!(bPresent))                                     \
+            SKIP_OR_FAIL(std::string(what) + " is missing"); \
+    } while (0)
