@@ -76,12 +76,12 @@ static const W32KeyName g_aKeys[] = {
     {SDL_SCANCODE_LEFT, VK_LEFT, 0x4B, true},       {SDL_SCANCODE_UP, VK_UP, 0x48, true},
     {SDL_SCANCODE_RIGHT, VK_RIGHT, 0x4D, true},     {SDL_SCANCODE_DOWN, VK_DOWN, 0x50, true},
     {SDL_SCANCODE_INSERT, VK_INSERT, 0x52, true},   {SDL_SCANCODE_DELETE, VK_DELETE, 0x53, true},
-    {SDL_SCANCODE_F1, 0x70, 0x3B, false},           {SDL_SCANCODE_F2, 0x71, 0x3C, false},
-    {SDL_SCANCODE_F3, 0x72, 0x3D, false},           {SDL_SCANCODE_F4, 0x73, 0x3E, false},
-    {SDL_SCANCODE_F5, 0x74, 0x3F, false},           {SDL_SCANCODE_F6, 0x75, 0x40, false},
-    {SDL_SCANCODE_F7, 0x76, 0x41, false},           {SDL_SCANCODE_F8, 0x77, 0x42, false},
-    {SDL_SCANCODE_F9, 0x78, 0x43, false},           {SDL_SCANCODE_F10, 0x79, 0x44, false},
-    {SDL_SCANCODE_F11, 0x7A, 0x57, false},          {SDL_SCANCODE_F12, 0x7B, 0x58, false},
+    {SDL_SCANCODE_F1, VK_F1, 0x3B, false},          {SDL_SCANCODE_F2, VK_F2, 0x3C, false},
+    {SDL_SCANCODE_F3, VK_F3, 0x3D, false},          {SDL_SCANCODE_F4, VK_F4, 0x3E, false},
+    {SDL_SCANCODE_F5, VK_F5, 0x3F, false},          {SDL_SCANCODE_F6, VK_F6, 0x40, false},
+    {SDL_SCANCODE_F7, VK_F7, 0x41, false},          {SDL_SCANCODE_F8, VK_F8, 0x42, false},
+    {SDL_SCANCODE_F9, VK_F9, 0x43, false},          {SDL_SCANCODE_F10, VK_F10, 0x44, false},
+    {SDL_SCANCODE_F11, VK_F11, 0x57, false},        {SDL_SCANCODE_F12, VK_F12, 0x58, false},
 };
 
 // Set 1 scan codes of the letter and digit keys, by their US position.
@@ -161,7 +161,7 @@ static void W32KeyEvent(const SDL_KeyboardEvent& key)
         return;
     // Alt makes a key a system key; so does F10 and Alt itself.
     const bool bAlt = (key.keysym.mod & KMOD_ALT) != 0 || bVk == VK_MENU;
-    const bool bSys = bAlt || bVk == 0x79;
+    const bool bSys = bAlt || bVk == VK_F10;
     DWORD dwParam = 1 | (static_cast<DWORD>(bScan) << 16);
     if (bExtended)
         dwParam |= 1u << 24;
@@ -513,7 +513,6 @@ static void W32DefaultPaint(HWND hWnd)
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    (void)lParam;
     switch (Msg) {
     case WM_NCCREATE:
         return TRUE;
