@@ -6,4 +6,4 @@ build=$(cd "${1:-build}" && pwd)
 
 "$build/bench/bench_render"
 echo
-"$build/bench/bench_startup" "$build/brindlewick" "$here/../assets"
+"$build/bench/bench_window" "$build/brindlewick" "$here/../assets" "$build/bench/bench_bare_window"

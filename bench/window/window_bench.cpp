@@ -1,0 +1,250 @@
+// The game in a real X window: start-up against a bare SDL2 program, peak
+// memory, CPU while idle, click latency, and CPU per click at three client
+// sizes.
+//
+// Everything runs in one private Xvfb with a 3840 x 2160 screen, so that the
+// window can be resized to fill it. A launch ends at the first damage after
+// which the window shows something other than white (the first paint). A
+// click is a button press sent with XTest over the board's middle lamp; it
+// ends at the first damage of the game's window after it, which is the
+// presented frame with the toggle: the game presents nothing while its frame
+// does not change.
+//
+//   bench_window <brindlewick> <assets dir> <bench_bare_window>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "xbench.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using xb::Clock;
+
+constexpr const char* TITLE = "Brindlewick";
+
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a[a.size() / 2];
+}
+
+// Nearest rank: the smallest value that fraction fP of the values do not exceed.
+double Percentile(std::vector<double> a, double fP)
+{
+    std::sort(a.begin(), a.end());
+    const std::size_t nRank = static_cast<std::size_t>(fP * static_cast<double>(a.size()) + 0.999999);
+    return a[std::clamp<std::size_t>(nRank, 1, a.size()) - 1];
+}
+
+// Waits until the game's window has had no damage for a quiet spell.
+void Settle(xb::Watch& watch, std::chrono::milliseconds quiet)
+{
+    const auto deadline = Clock::now() + 5s;
+    while (Clock::now() < deadline && watch.WaitDamage(std::min(deadline, Clock::now() + quiet))) {
+    }
+}
+
+double CpuPercentOver(pid_t pid, std::chrono::milliseconds span)
+{
+    const std::int64_t n0 = xb::CpuNs(pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(span);
+    const std::int64_t n1 = xb::CpuNs(pid);
+    return 100.0 * static_cast<double>(n1 - n0) / 1e6 / xb::MsSince(t0);
+}
+
+struct Click {
+    double fLatencyMs = -1;  // press to the frame that shows it; -1: no frame came
+    double fCpuMs = 0;       // the game's CPU for the press, its frame and the release, less idle
+};
+
+class Clicker {
+public:
+    Clicker(xb::Watch& watch, pid_t pid) : m_watch(watch), m_pid(pid) {}
+
+    // Points at the middle lamp (back-buffer pixel 321, 241, inside a lamp
+    // on every board size) of the window as it is now.
+    void Aim()
+    {
+        Display* pDisplay = m_watch.Connection();
+        XWindowAttributes attrs;
+        XGetWindowAttributes(pDisplay, m_watch.Game(), &attrs);
+        const int nX = (2 * 321 + 1) * attrs.width / 1280, nY = (2 * 241 + 1) * attrs.height / 960;
+        int nRootX = 0, nRootY = 0;
+        Window child;
+        XTranslateCoordinates(pDisplay, m_watch.Game(), DefaultRootWindow(pDisplay), nX, nY, &nRootX, &nRootY, &child);
+        XTestFakeMotionEvent(pDisplay, -1, nRootX, nRootY, CurrentTime);
+        XSync(pDisplay, False);
+        Settle(m_watch, 100ms);
+    }
+
+    Click Once(double fIdlePercent)
+    {
+        Display* pDisplay = m_watch.Connection();
+        m_watch.Forget();
+        Click click;
+        const std::int64_t n0 = xb::CpuNs(m_pid);
+        const auto t0 = Clock::now();
+        XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
+        XFlush(pDisplay);
+        if (m_watch.WaitDamage(t0 + 2s))
+            click.fLatencyMs = xb::MsSince(t0);
+        XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
+        XFlush(pDisplay);
+        // The release and the loop's next passes belong to the click too.
+        std::this_thread::sleep_for(40ms);
+        const double fSpan = xb::MsSince(t0);
+        click.fCpuMs = static_cast<double>(xb::CpuNs(m_pid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
+        return click;
+    }
+
+private:
+    xb::Watch& m_watch;
+    pid_t m_pid;
+};
+
+bool Resize(xb::Watch& watch, int nWidth, int nHeight)
+{
+    Display* pDisplay = watch.Connection();
+    XMoveResizeWindow(pDisplay, watch.Game(), 0, 0, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
+    XSync(pDisplay, False);
+    const auto deadline = Clock::now() + 5s;
+    XWindowAttributes attrs{};
+    while (Clock::now() < deadline) {
+        XGetWindowAttributes(pDisplay, watch.Game(), &attrs);
+        if (attrs.width == nWidth && attrs.height == nHeight)
+            break;
+        std::this_thread::sleep_for(5ms);
+    }
+    Settle(watch, 300ms);
+    return attrs.width == nWidth && attrs.height == nHeight;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <brindlewick> <assets dir> <bench_bare_window>\n", argv[0]);
+        return 2;
+    }
+    // The game starts in its assets folder: paths must not be relative.
+    const std::string sGame = std::filesystem::absolute(argv[1]), sAssets = argv[2],
+                      sBare = std::filesystem::absolute(argv[3]);
+
+    xb::XServer server(3840, 2160);
+    if (!server.Ok()) {
+        std::fprintf(stderr, "bench_window: Xvfb did not start\n");
+        return 1;
+    }
+    xb::Watch watch(server.Name());
+    if (!watch.Ok()) {
+        std::fprintf(stderr, "bench_window: no X connection with the DAMAGE extension\n");
+        return 1;
+    }
+    int nEvent = 0, nError = 0, nMajor = 0, nMinor = 0;
+    if (!XTestQueryExtension(watch.Connection(), &nEvent, &nError, &nMajor, &nMinor)) {
+        std::fprintf(stderr, "bench_window: the X server has no XTEST extension\n");
+        return 1;
+    }
+
+    // Start-up: the game and the bare program launched in turn, the first
+    // launch of each only warming the file cache; the last game stays.
+    constexpr int LAUNCHES = 12;
+    std::vector<double> aGame, aBare;
+    pid_t pid = -1;
+    for (int i = 0; i < LAUNCHES; i++) {
+        pid_t pidBare = -1;
+        const double fBare = watch.LaunchToFirstFrame({sBare, TITLE}, nullptr, TITLE, &pidBare);
+        xb::Stop(pidBare);
+        const double fGame = watch.LaunchToFirstFrame({sGame}, sAssets.c_str(), TITLE, &pid);
+        if (fGame < 0 || fBare < 0) {
+            std::fprintf(stderr, "bench_window: the %s showed no frame\n", fGame < 0 ? "game" : "bare program");
+            xb::Stop(pid);
+            return 1;
+        }
+        if (i > 0) {
+            aGame.push_back(fGame);
+            aBare.push_back(fBare);
+        }
+        if (i + 1 < LAUNCHES)
+            xb::Stop(pid);
+    }
+    const double fStartup = Median(aGame), fBareStartup = Median(aBare);
+
+    // The game as it started: a 648 x 514 window.
+    Settle(watch, 300ms);
+    const long nPeakKb = xb::PeakRssKb(pid);
+    std::this_thread::sleep_for(500ms);
+    const double fIdle = CpuPercentOver(pid, 5s);
+
+    Clicker clicker(watch, pid);
+    clicker.Aim();
+    const double fIdleAimed = CpuPercentOver(pid, 1s);
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> gap(20, 45);  // spreads presses over the display's ticks
+    std::vector<double> aLatency;
+    constexpr int CLICKS = 200;
+    for (int i = 0; i < CLICKS; i++) {
+        const Click click = clicker.Once(fIdleAimed);
+        if (click.fLatencyMs < 0) {
+            std::fprintf(stderr, "bench_window: click %d showed no frame\n", i);
+            xb::Stop(pid);
+            return 1;
+        }
+        aLatency.push_back(click.fLatencyMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+    }
+
+    struct Size {
+        int nWidth, nHeight;
+        double fCpuMs = 0;
+    };
+    Size aSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
+    for (Size& size : aSizes) {
+        if (!Resize(watch, size.nWidth, size.nHeight)) {
+            std::fprintf(stderr, "bench_window: the window did not take %d x %d\n", size.nWidth, size.nHeight);
+            xb::Stop(pid);
+            return 1;
+        }
+        clicker.Aim();
+        const double fIdleHere = CpuPercentOver(pid, 1s);
+        constexpr int SIZE_CLICKS = 40;
+        std::vector<double> aCpu;
+        for (int i = 0; i < SIZE_CLICKS; i++) {
+            const Click click = clicker.Once(fIdleHere);
+            if (click.fLatencyMs < 0) {
+                std::fprintf(stderr, "bench_window: a click at %d x %d showed no frame\n", size.nWidth,
+                             size.nHeight);
+                xb::Stop(pid);
+                return 1;
+            }
+            aCpu.push_back(click.fCpuMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+        }
+        size.fCpuMs = Median(aCpu);
+    }
+    const long nPeak4kKb = xb::PeakRssKb(pid);
+    xb::Stop(pid);
+
+    std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", fStartup, fBareStartup);
+    std::printf("startup/sdl-window ratio: %.2f\n", fStartup / fBareStartup);
+    std::printf("peak-rss-mb: %.1f\n", static_cast<double>(nPeakKb) / 1024.0);
+    std::printf("idle-cpu-percent: %.2f\n", fIdle);
+    std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
+                Median(aLatency), CLICKS);
+    for (const Size& size : aSizes)
+        std::printf("click-cpu-ms %dx%d: %.2f\n", size.nWidth, size.nHeight, size.fCpuMs);
+    std::printf("peak-rss-mb 3840x2160: %.1f\n", static_cast<double>(nPeak4kKb) / 1024.0);
+    return 0;
+}
