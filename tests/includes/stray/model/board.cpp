@@ -1,0 +1,5 @@
+// Fixture for the include check: the model sees no platform.
+#include <cstdint>
+#include <windows.h>
+
+#include "board.h"

@@ -1,0 +1,2 @@
+// Fixture for the include check.
+#pragma once

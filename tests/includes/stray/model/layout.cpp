@@ -1,0 +1,3 @@
+// Fixture for the include check: the model sees nothing above it.
+#include "board.h"
+#include "graphics.h"
