@@ -1,5 +1,4 @@
 // Textures read from PNG and JPEG files written at test time.
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,18 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t KEY = 0xFFFF00FF;
-
-void WritePng(const fs::path& path, int nWidth, int nHeight, const std::vector<std::uint32_t>& aPixels)
-{
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(nWidth);
-    png.height = static_cast<png_uint_32>(nHeight);
-    png.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on a little-endian machine
-    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, aPixels.data(), 0, nullptr));
-}
-
 }  // namespace
 
 class FileTexture : public D3DTest {
@@ -62,7 +49,7 @@ protected:
 
 TEST_F(FileTexture, APngAtItsOwnSizeIsAnExactCopyWithTheKeyMadeTransparent)
 {
-    WritePng("lamp.png", 46, 23, m_aSheet);
+    ASSERT_TRUE(WritePng("lamp.png", 46, 23, m_aSheet));
     D3DXIMAGE_INFO info;
     IDirect3DTexture9* pTex = nullptr;
     ASSERT_EQ(Load("lamp.png", 46, 23, D3DFMT_A8R8G8B8, KEY, &info, &pTex), D3D_OK);
@@ -99,7 +86,7 @@ TEST_F(FileTexture, APngAtItsOwnSizeIsAnExactCopyWithTheKeyMadeTransparent)
 
 TEST_F(FileTexture, AnotherSizeIsFittedAndTheInfoKeepsTheFilesOwn)
 {
-    WritePng("big.png", 46, 24, std::vector<std::uint32_t>(46 * 24, 0xFF336699));
+    ASSERT_TRUE(WritePng("big.png", 46, 24, std::vector<std::uint32_t>(46 * 24, 0xFF336699)));
     D3DXIMAGE_INFO info;
     IDirect3DTexture9* pTex = nullptr;
     ASSERT_EQ(Load("big.png", 46, 23, D3DFMT_X8R8G8B8, 0, &info, &pTex), D3D_OK);
@@ -143,7 +130,7 @@ TEST_F(FileTexture, FailuresLeaveTheTextureNull)
     ASSERT_NE(pFile, nullptr);
     std::fputs("not a picture", pFile);
     std::fclose(pFile);
-    WritePng("lamp.png", 46, 23, m_aSheet);
+    ASSERT_TRUE(WritePng("lamp.png", 46, 23, m_aSheet));
 
     struct Case {
         const char* pszName;

@@ -1,7 +1,7 @@
 // The program's frame, composed headless and read back pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <png.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,11 +14,12 @@
 
 #include "board.h"
 #include "d9_offscreen.h"
+#include "fonts.h"
 #include "graphics.h"
 #include "layout.h"
 #include "random.h"
+#include "test_files.h"
 #include "w32_testing.h"
-#include "fonts.h"
 
 HWND g_hWnd = NULL;  // no window: the device presents off-screen
 
@@ -38,15 +39,9 @@ struct Image {
 
 // Written as PNG whatever the name says: the loader tells formats apart by content,
 // and a lossless fixture lets every pixel be checked exactly.
-void WritePng(const fs::path& path, const Image& image)
+void WritePicture(const fs::path& path, const Image& image)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.nWidth);
-    png.height = static_cast<png_uint_32>(image.nHeight);
-    png.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on a little-endian machine
-    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, image.aPixels.data(), 0, nullptr)) << path;
+    ASSERT_TRUE(WritePng(path, image.nWidth, image.nHeight, image.aPixels)) << path;
 }
 
 // Dark channels only (below 0x60), so full green or magenta can only come from text.
@@ -91,14 +86,29 @@ int RecordBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     return IDOK;
 }
 
+// UTF-8 text in code page 949, the program's ANSI code page; empty when it
+// does not convert.
+std::string ToCodePage949(const std::string& sUtf8)
+{
+    iconv_t cd = iconv_open("CP949", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::string();
+    std::string sIn = sUtf8, sOut(sUtf8.size() * 2, '\0');
+    char* pIn = sIn.data();
+    char* pOut = sOut.data();
+    std::size_t cbIn = sIn.size(), cbOut = sOut.size();
+    const bool bOk = iconv(cd, &pIn, &cbIn, &pOut, &cbOut) != static_cast<std::size_t>(-1) && cbIn == 0;
+    iconv_close(cd);
+    return bOk ? sOut.substr(0, sOut.size() - cbOut) : std::string();
+}
+
+// The loader's warning as a reader sees it, formatted, then in the program's code page.
 std::string SizeWarning(int nW, int nH, int nActualW, int nActualH)
 {
     char sz[256];
-    std::snprintf(sz, sizeof sz,
-                  "\xC0\xCC\xB9\xCC\xC1\xF6 \xC5\xA9\xB1\xE2\xB0\xA1 \xB4\xD9\xB8\xA8\xB4\xCF\xB4\xD9. "
-                  "\xC0\xD4\xB7\xC2\xB0\xAA = (%d, %d). \xBD\xC7\xC1\xA6\xB0\xAA = (%d, %d)",
-                  nW, nH, nActualW, nActualH);
-    return sz;
+    std::snprintf(sz, sizeof sz, "이미지 크기가 다릅니다. 입력값 = (%d, %d). 실제값 = (%d, %d)", nW, nH, nActualW,
+                  nActualH);
+    return ToCodePage949(sz);
 }
 
 std::uint8_t Channel(std::uint32_t c, int nShift) { return static_cast<std::uint8_t>(c >> nShift); }
@@ -139,9 +149,9 @@ protected:
     void WritePictures(bool bBackground = true, bool bLamp = true)
     {
         if (bBackground)
-            WritePng(m_dir / "background.jpg", m_background);
+            WritePicture(m_dir / "background.jpg", m_background);
         if (bLamp)
-            WritePng(m_dir / "lamp.png", m_lamp);
+            WritePicture(m_dir / "lamp.png", m_lamp);
     }
 
     // Puts a board of the given size with a known pattern in place of the scramble.
@@ -391,8 +401,8 @@ TEST_F(Frame, SizeWarningsNameTheFileAndBothSizes)
     };
     for (const WarningCase& wc : cases) {
         SCOPED_TRACE(wc.pszName);
-        WritePng(m_dir / "background.jpg", wc.bBigBackground ? MakeBackground(800, 600) : m_background);
-        WritePng(m_dir / "lamp.png", wc.bTallLamp ? MakeLampSheet(24) : m_lamp);
+        WritePicture(m_dir / "background.jpg", wc.bBigBackground ? MakeBackground(800, 600) : m_background);
+        WritePicture(m_dir / "lamp.png", wc.bTallLamp ? MakeLampSheet(24) : m_lamp);
         g_boxCalls.clear();
         InitD3D();
         ASSERT_EQ(g_boxCalls.size(), wc.expected.size());
@@ -444,8 +454,8 @@ int SlowBox(HWND, LPCSTR, LPCSTR, UINT)
 
 TEST_F(Frame, TheClockIsReadAfterTheWarningIsDismissed)
 {
-    WritePng(m_dir / "background.jpg", MakeBackground(800, 600));
-    WritePng(m_dir / "lamp.png", m_lamp);
+    WritePicture(m_dir / "background.jpg", MakeBackground(800, 600));
+    WritePicture(m_dir / "lamp.png", m_lamp);
     W32SetMessageBoxHook(SlowBox);
     InitD3D();
     const std::time_t tEnd = std::time(nullptr);
@@ -454,10 +464,11 @@ TEST_F(Frame, TheClockIsReadAfterTheWarningIsDismissed)
     const int nCols = g_nCols, nRows = g_nRows, nMoves = g_nMoves;
     bool bFound = false;
     for (std::time_t t = g_tAfterBox; t <= tEnd && !bFound; t++) {
-        std::uint32_t nProbe = static_cast<std::uint32_t>(t);
+        // The scramble's draws from a seed of t would leave the generator here.
+        RandSeed(static_cast<std::uint32_t>(t));
         for (int i = 0; i < 3 + 2 * nMoves; i++)
-            nProbe = nProbe * 1103515245u + 12345u;
-        bFound = nProbe == nState;
+            RandNext();
+        bFound = g_nSeed == nState;
     }
     EXPECT_TRUE(bFound) << "the seed was not taken after the box closed";
     EXPECT_TRUE(nCols >= 10 && nRows >= 5);

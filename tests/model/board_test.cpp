@@ -194,11 +194,13 @@ TEST(Scramble, InvariantsHoldForManySeeds)
             for (int r = 0; r < g_nRows; r++)
                 ASSERT_EQ(g_anLamp[c][r], ReferenceLamp(moves, c, r)) << "seed " << nSeed;
 
-        // Exactly 3 + 2 * moves draws were made.
-        std::uint32_t nState = nSeed;
+        // Exactly 3 + 2 * moves draws were made: the generator stands where a
+        // fresh one from the same seed stands after that many.
+        const std::uint32_t nAfter = g_nSeed;
+        RandSeed(nSeed);
         for (int i = 0; i < 3 + 2 * g_nMoves; i++)
-            nState = nState * 1103515245u + 12345u;
-        ASSERT_EQ(g_nSeed, nState) << "seed " << nSeed;
+            RandNext();
+        ASSERT_EQ(nAfter, g_nSeed) << "seed " << nSeed;
 
         // Replaying the recorded moves undoes the scramble: it is solvable by construction.
         for (int k = 0; k < g_nMoves; k++)

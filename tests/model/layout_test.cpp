@@ -114,11 +114,12 @@ TEST(Layout, EveryPitchSquareHitsBackToItsLamp)
                         }
                     ASSERT_LT(nY + LAMP_SIZE - 1, 380);
                 }
+            // Centred in the 640 x 480 back buffer: as much room left of the
+            // grid of squares as right of it, above as below.
             int nLeft = 0, nTop = 0, nRight = 0, nBottom = 0;
             LampPosition(0, 0, &nLeft, &nTop);
             LampPosition(nCols - 1, nRows - 1, &nRight, &nBottom);
-            // Centred on (320, 240): the grid of squares spans L .. L + 24 * cols - 1.
-            EXPECT_EQ(nLeft + nRight + LAMP_PITCH - 1, 2 * BOARD_CENTER_X - 1);
-            EXPECT_EQ(nTop + nBottom + LAMP_PITCH - 1, 2 * BOARD_CENTER_Y - 1);
+            EXPECT_EQ(nLeft, 640 - (nRight + 24)) << nCols << "x" << nRows;
+            EXPECT_EQ(nTop, 480 - (nBottom + 24)) << nCols << "x" << nRows;
         }
 }

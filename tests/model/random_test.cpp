@@ -1,3 +1,4 @@
+// The generator against known sequences: its state and its outputs, draw by draw.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,19 +39,35 @@ TEST(Random, SequenceAfterSeedZero)
                  {0xD6651C2Cu, 22117}, {0x0DAA96F5u, 3498}});
 }
 
-TEST(Random, SeedIsTakenUnchangedAndOutputsStayIn15Bits)
+// Seeds at the edges of the 32-bit range are taken unchanged; known draws
+// follow, the thousandth included, and every output stays in 15 bits. Seeds
+// that differ only in the top bit differ only in the states' top bit.
+TEST(Random, SeedIsTakenUnchangedAndKnownDrawsFollow)
 {
-    for (std::uint32_t nSeed : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x975FFADBu}) {
-        RandSeed(nSeed);
-        EXPECT_EQ(g_nSeed, nSeed);
-        std::uint32_t nState = nSeed;
-        for (int i = 0; i < 1000; i++) {
+    struct Case {
+        std::uint32_t nSeed;
+        Draw first, second, thousandth;
+    };
+    const Case aCases[] = {
+        {1u, {0x41C67EA6u, 16838}, {0x967EB0E7u, 5758}, {0xC8AC6B59u, 18604}},
+        {0x7FFFFFFFu, {0x3E39E1CCu, 15929}, {0x91397C15u, 4409}, {0x4E7F5617u, 20095}},
+        {0xFFFFFFFFu, {0xBE39E1CCu, 15929}, {0x11397C15u, 4409}, {0xCE7F5617u, 20095}},
+        {0x80000000u, {0x80003039u, 0}, {0x53DC167Eu, 21468}, {0xCB95E0B8u, 19349}},
+        {0x975FFADBu, {0x52AEB978u, 21166}, {0x5BB7B851u, 23479}, {0xB9FEB273u, 14846}},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.nSeed);
+        RandSeed(c.nSeed);
+        EXPECT_EQ(g_nSeed, c.nSeed);
+        for (int i = 1; i <= 1000; i++) {
             const int n = RandNext();
-            nState = nState * 1103515245u + 12345u;
-            ASSERT_EQ(g_nSeed, nState);
             ASSERT_GE(n, 0);
             ASSERT_LE(n, 32767);
-            ASSERT_EQ(static_cast<std::uint32_t>(n), (nState >> 16) & 0x7FFFu);
+            const Draw* pKnown = i == 1 ? &c.first : i == 2 ? &c.second : i == 1000 ? &c.thousandth : nullptr;
+            if (pKnown != nullptr) {
+                EXPECT_EQ(n, pKnown->nOutput) << "draw " << i;
+                EXPECT_EQ(g_nSeed, pKnown->nState) << "draw " << i;
+            }
         }
     }
 }

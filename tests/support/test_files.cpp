@@ -1,4 +1,4 @@
-// Files made and read at test time: raw bytes and JPEG pictures.
+// Files made and read at test time: raw bytes, PNG and JPEG pictures.
 #include "test_files.h"
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include <jpeglib.h>
+#include <png.h>
 
 Bytes ReadBytes(const std::string& strPath)
 {
@@ -19,6 +20,16 @@ bool WriteBytes(const std::string& strPath, const Bytes& data)
     std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
+}
+
+bool WritePng(const std::string& strPath, int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(nWidth);
+    png.height = static_cast<png_uint_32>(nHeight);
+    png.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on a little-endian machine
+    return png_image_write_to_file(&png, strPath.c_str(), 0, aTexels.data(), 0, nullptr) != 0;
 }
 
 Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, bool bGrey,
