@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -280,6 +281,26 @@ TEST_F(LampSheet, OnCellIsBrighterAndWarmerThanOffCell)
     EXPECT_GE(off.fBlue, off.fRed) << "an unlit lamp is cool";
 }
 
+// Desktop icons: square, with an alpha channel, a clear ground at the corners
+// and an opaque lamp in the middle, at every size a menu may ask for.
+TEST(Icons, SquareLampsOnAClearGround)
+{
+    for (const int nSize : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(nSize);
+        Picture icon;
+        ASSERT_TRUE(ReadPng(kAssets + "/icons/" + std::to_string(nSize) + ".png", &icon));
+        ASSERT_EQ(icon.nWidth, nSize);
+        ASSERT_EQ(icon.nHeight, nSize);
+        EXPECT_TRUE(icon.bFileHasAlpha);
+        const int nLast = nSize - 1;
+        for (const auto& [x, y] : {std::pair{0, 0}, {nLast, 0}, {0, nLast}, {nLast, nLast}})
+            EXPECT_EQ(icon.Argb(x, y) >> 24, 0u) << "corner " << x << ", " << y;
+        const uint32_t middle = icon.Argb(nSize / 2, nSize / 2);
+        EXPECT_EQ(middle >> 24, 255u);
+        EXPECT_GT(Luma(middle), 200.0f) << "the lamp is lit";
+    }
+}
+
 // The committed pictures are exactly what the generator writes today.
 TEST(Generator, CommittedPicturesAreUpToDate)
 {
@@ -293,7 +314,8 @@ TEST(Generator, CommittedPicturesAreUpToDate)
         std::ifstream in(p, std::ios::binary);
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    for (const char* name : {"background.jpg", "lamp.png"}) {
+    for (const char* name : {"background.jpg", "lamp.png", "icons/16.png", "icons/32.png", "icons/48.png",
+                             "icons/64.png", "icons/128.png", "icons/256.png"}) {
         const std::vector<char> fresh = slurp(dir / name);
         EXPECT_FALSE(fresh.empty()) << name;
         EXPECT_TRUE(fresh == slurp(std::filesystem::path(kAssets) / name))

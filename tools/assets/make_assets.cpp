@@ -1,4 +1,5 @@
-// Writes the game's two pictures, background.jpg and lamp.png, into a folder.
+// Writes the game's two pictures, background.jpg and lamp.png, into a folder,
+// and its desktop icons as icons/<size>.png beside them.
 //
 //   cmake --build build --target make_assets && build/tools/assets/make_assets assets/
 //
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>  // before jpeglib.h, which uses FILE and size_t without including them
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,33 @@ Rgb ShadeOn(float u, float v)
     return Mix(c, Scale({196, 116, 26}, 1.0f - 0.30f * (v + 1.0f) * 0.5f), ring);
 }
 
+// One texel of a bulb of the given centre and radius (in texels): the mean
+// colour over its samples that fall inside the bulb, and how many did.
+struct BulbTexel {
+    Rgb mean = {0, 0, 0};
+    int covered = 0;
+};
+
+BulbTexel ShadeTexel(int x, int y, float centre, float radius, Shader shader)
+{
+    Rgb sum = {0, 0, 0};
+    int covered = 0;
+    for (int sy = 0; sy < SUPERSAMPLE; sy++) {
+        for (int sx = 0; sx < SUPERSAMPLE; sx++) {
+            const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / SUPERSAMPLE - centre) / radius;
+            const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / SUPERSAMPLE - centre) / radius;
+            if (u * u + v * v > 1.0f)
+                continue;
+            const Rgb c = shader(u, v);
+            sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+            covered++;
+        }
+    }
+    if (covered == 0)
+        return {};
+    return {Scale(sum, 1.0f / static_cast<float>(covered)), covered};
+}
+
 // RGBA sheet: each texel's colour is the mean over the bulb's samples that
 // fall in it and its alpha the covered fraction, so an edge texel carries the
 // bulb's own colour. Texels the bulb misses are exactly the colour key.
@@ -224,30 +253,60 @@ std::vector<uint8_t> MakeLampSheet()
     for (int s = 0; s < 2; s++) {
         for (int y = 0; y < CELL; y++) {
             for (int x = 0; x < CELL; x++) {
-                Rgb sum = {0, 0, 0};
-                int covered = 0;
-                for (int sy = 0; sy < SUPERSAMPLE; sy++) {
-                    for (int sx = 0; sx < SUPERSAMPLE; sx++) {
-                        const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / SUPERSAMPLE - centre) / radius;
-                        const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / SUPERSAMPLE - centre) / radius;
-                        if (u * u + v * v > 1.0f)
-                            continue;
-                        const Rgb c = shaders[static_cast<size_t>(s)](u, v);
-                        sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
-                        covered++;
-                    }
-                }
+                const BulbTexel t = ShadeTexel(x, y, centre, radius, shaders[static_cast<size_t>(s)]);
                 uint8_t* out = &rgba[(static_cast<size_t>(y) * SHEET_WIDTH + s * CELL + x) * 4];
-                if (covered == 0) {
+                if (t.covered == 0) {
                     out[0] = 255, out[1] = 0, out[2] = 255, out[3] = 255;
                     continue;
                 }
-                const Rgb mean = Scale(sum, 1.0f / static_cast<float>(covered));
-                out[0] = ToByte(mean.r);
-                out[1] = ToByte(mean.g);
-                out[2] = ToByte(mean.b);
-                out[3] = ToByte(255.0f * static_cast<float>(covered) / (SUPERSAMPLE * SUPERSAMPLE));
+                out[0] = ToByte(t.mean.r);
+                out[1] = ToByte(t.mean.g);
+                out[2] = ToByte(t.mean.b);
+                out[3] = ToByte(255.0f * static_cast<float>(t.covered) / (SUPERSAMPLE * SUPERSAMPLE));
             }
+        }
+    }
+    return rgba;
+}
+
+// ---------------------------------------------------------------- icons
+
+constexpr std::array<int, 6> ICON_SIZES = {16, 32, 48, 64, 128, 256};
+
+// The lit lamp of the sheet, drawn afresh at the icon's size on a transparent
+// ground, with a warm glow around it from 32 px up (smaller, it would only blur
+// the rim). Premultiplied "over" keeps the bulb's soft edge free of dark fringes.
+std::vector<uint8_t> MakeIcon(int size)
+{
+    const float centre = static_cast<float>(size) * 0.5f;
+    const bool bGlow = size >= 32;
+    const float radius = centre * (bGlow ? 0.80f : 0.94f);
+    const Rgb glow = {255, 178, 52};
+
+    std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const BulbTexel t = ShadeTexel(x, y, centre, radius, ShadeOn);
+            const float a = static_cast<float>(t.covered) / (SUPERSAMPLE * SUPERSAMPLE);
+            float ga = 0.0f;
+            if (bGlow) {
+                const float d = std::hypot(static_cast<float>(x) + 0.5f - centre, static_cast<float>(y) + 0.5f - centre);
+                const float fade = 1.0f - SmoothStep(radius * 0.9f, centre, d);
+                ga = 0.6f * fade * fade;
+            }
+            const float outA = a + ga * (1.0f - a);
+            uint8_t* out = &rgba[(static_cast<size_t>(y) * size + x) * 4];
+            if (outA <= 0.0f) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+                continue;
+            }
+            const Rgb c = Scale({t.mean.r * a + glow.r * ga * (1.0f - a), t.mean.g * a + glow.g * ga * (1.0f - a),
+                                 t.mean.b * a + glow.b * ga * (1.0f - a)},
+                                1.0f / outA);
+            out[0] = ToByte(c.r);
+            out[1] = ToByte(c.g);
+            out[2] = ToByte(c.b);
+            out[3] = ToByte(255.0f * outA);
         }
     }
     return rgba;
@@ -296,6 +355,15 @@ int main(int argc, char** argv)
     if (!WritePng(dir + "lamp.png", MakeLampSheet(), SHEET_WIDTH, CELL)) {
         std::fprintf(stderr, "make_assets: cannot write %slamp.png\n", dir.c_str());
         return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir + "icons", ec);
+    for (const int size : ICON_SIZES) {
+        const std::string path = dir + "icons/" + std::to_string(size) + ".png";
+        if (!WritePng(path, MakeIcon(size), size, size)) {
+            std::fprintf(stderr, "make_assets: cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
     return 0;
 }
