@@ -1,8 +1,9 @@
 # Front door: every target installs the package sets it needs that are missing
 # (tools/packages/*.txt, see tools/setup.sh), then builds with CMake presets.
-.PHONY: all build debug run test test-release test-asan tests-built bench windows clean
+.PHONY: all build debug run install package test test-release test-asan tests-built bench windows clean
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
 all: build
 
@@ -22,6 +23,17 @@ run: build
 		echo "The game is not built yet: build/brindlewick does not exist." >&2; exit 1; fi
 	@cd assets && ../build/brindlewick
 
+# The game with its launcher, pictures, desktop entry, icons, metainfo and
+# manual page under PREFIX; DESTDIR, when given, is put in front of it.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# dist/: the .deb, the Windows installer and the portable Windows zip.
+package: build windows
+	@tools/setup.sh package
+	@cmake --build --preset release --target dist
+	@cmake --build --preset windows --target dist
+
 # Every set, and the release build with its tests and benchmarks.
 tests-built:
 	@tools/setup.sh all
@@ -31,13 +43,14 @@ tests-built:
 # Every test twice: the release build, then under AddressSanitizer + UBSan.
 test: test-release test-asan
 
-# The Wine tests run build-windows/brindlewick.exe, so it is built first.
-# Tests in a real X server or Wine run apart, two at a time; one that fails is
-# run again, up to three times in all, since a loaded machine can delay a
-# window past any fixed expectation.
-test-release: tests-built windows
-	@ctest --preset release --label-exclude "window|wine"
-	@ctest --preset release --label-regex "window|wine" --parallel 2 --repeat until-pass:3
+# The Wine tests run build-windows/brindlewick.exe and the package tests what
+# `make package` wrote, so both are made first. Tests in a real X server, in
+# Wine or of the packages run apart, two at a time; one that fails is run
+# again, up to three times in all, since a loaded machine can delay a window
+# past any fixed expectation.
+test-release: tests-built windows package
+	@ctest --preset release --label-exclude "window|wine|package"
+	@ctest --preset release --label-regex "window|wine|package" --parallel 2 --repeat until-pass:3
 
 test-asan: tests-built
 	@cmake --preset asan >/dev/null
@@ -56,4 +69,4 @@ bench: tests-built
 	@bench/run.sh build
 
 clean:
-	rm -rf build build-debug build-asan build-windows
+	rm -rf build build-debug build-asan build-windows dist

@@ -1,0 +1,94 @@
+; The Windows installer: brindlewick.exe and its two pictures in one folder
+; (the game reads them from its working directory), a Start-menu shortcut that
+; starts in that folder, and an entry in the system's list of programs.
+; Silent with /S; /D=C:\path (last, unquoted) chooses the folder.
+;
+;   makensis -DVERSION=1.2.3 -DEXE=brindlewick.exe -DASSETS=assets -DOUTFILE=setup.exe brindlewick.nsi
+
+Target amd64-unicode
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brindlewick"
+!define PUBLISHER "The Brindlewick developers"
+
+Name "Brindlewick"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\Brindlewick"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "Brindlewick"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "Brindlewick ${VERSION} setup"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
+VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}"
+
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start Brindlewick"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartGame
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; Direct3D 9 comes with Windows, D3DX 9 does not, and the game cannot start
+; without it. Its runtime is Microsoft's to give out, so it is named, not bundled.
+Function .onInit
+    ${IfNot} ${FileExists} "$SYSDIR\d3dx9_34.dll"
+        MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION \
+            "Brindlewick needs d3dx9_34.dll, which Windows does not include.$\r$\n$\r$\n\
+Install the DirectX End-User Runtime (June 2010) from Microsoft's Download Center, \
+then start Brindlewick.$\r$\n$\r$\nInstall Brindlewick now anyway?" \
+            /SD IDOK IDOK +2
+        Abort
+    ${EndIf}
+FunctionEnd
+
+Function StartGame
+    SetOutPath "$INSTDIR"
+    Exec '"$INSTDIR\brindlewick.exe"'
+FunctionEnd
+
+Section
+    SetShellVarContext all
+    SetOutPath "$INSTDIR"
+    File "/oname=brindlewick.exe" "${EXE}"
+    File "/oname=background.jpg" "${ASSETS}/background.jpg"
+    File "/oname=lamp.png" "${ASSETS}/lamp.png"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    ; The output path above is the shortcut's working folder.
+    CreateShortcut "$SMPROGRAMS\Brindlewick.lnk" "$INSTDIR\brindlewick.exe"
+
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Brindlewick"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brindlewick.exe"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+    SetShellVarContext all
+    Delete "$SMPROGRAMS\Brindlewick.lnk"
+    Delete "$INSTDIR\brindlewick.exe"
+    Delete "$INSTDIR\background.jpg"
+    Delete "$INSTDIR\lamp.png"
+    Delete "$INSTDIR\uninstall.exe"
+    ; Only when empty: files the player put there stay.
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
