@@ -1,0 +1,170 @@
+// The .deb in dist/: lintian's verdict, its files, its desktop files, and the
+// game started from it, unpacked (never installed) into a scratch folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "package_files.h"
+#include "xgame.h"
+#include "xwine.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TOLERANCE = 6;
+
+class DebPackage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pDir = new pk::ScratchDir("deb");
+        if (fs::exists(BW_DEB_PATH))
+            s_unpacked = pk::Capture({"dpkg-deb", "-x", BW_DEB_PATH, (s_pDir->Path() / "root").string()});
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_pDir;
+        s_pDir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        PK_REQUIRE_FILE(BW_DEB_PATH);
+        ASSERT_EQ(s_unpacked.nExit, 0) << s_unpacked.text;
+    }
+
+    static fs::path Root() { return s_pDir->Path() / "root"; }
+
+    static inline pk::ScratchDir* s_pDir = nullptr;
+    static inline pk::Output s_unpacked;
+};
+
+TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning)
+{
+    const pk::Output lintian = pk::Capture({"lintian", "--fail-on", "error,warning", "--allow-root", BW_DEB_PATH}, {},
+                                           "", 10min);
+    EXPECT_EQ(lintian.nExit, 0) << lintian.text;
+}
+
+TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
+{
+    const pk::Output control = pk::Capture({"dpkg-deb", "--field", BW_DEB_PATH, "Package", "Version", "Section",
+                                            "Architecture", "Depends", "Maintainer", "Description"});
+    ASSERT_EQ(control.nExit, 0) << control.text;
+    EXPECT_NE(control.text.find("Package: brindlewick\n"), std::string::npos) << control.text;
+    EXPECT_NE(control.text.find("Version: " BW_VERSION "\n"), std::string::npos) << control.text;
+    EXPECT_NE(control.text.find("Section: games\n"), std::string::npos) << control.text;
+    // Read off the program's libraries, plus the fonts fontconfig is asked for.
+    for (const char* pszDepends : {"libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libpng16-16",
+                                   "libjpeg62-turbo", "libc6", "fonts-dejavu-core", "fonts-nanum"})
+        EXPECT_NE(control.text.find(pszDepends), std::string::npos) << pszDepends << " missing:\n" << control.text;
+    EXPECT_NE(control.text.find("Maintainer: "), std::string::npos);
+}
+
+TEST_F(DebPackage, HoldsTheInstalledFilesAndDebiansCopyrightAndChangelog)
+{
+    std::set<std::string> want;
+    for (const std::string& strFile : pk::InstalledFiles())
+        want.insert("usr/" + strFile);
+    want.insert({"usr/share/doc/brindlewick/copyright", "usr/share/doc/brindlewick/changelog.gz"});
+    EXPECT_EQ(pk::FilesUnder(Root()), want);
+
+    for (const std::string& strFile : pk::FilesUnder(Root())) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((Root() / strFile).c_str(), &st), 0) << strFile;
+        const bool bProgram = pk::InstalledPrograms().count(strFile.substr(4)) != 0;
+        EXPECT_EQ(st.st_mode & 07777, bProgram ? 0755u : 0644u) << strFile;
+    }
+}
+
+// The validators, and the entries' paths against the files beside them.
+TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
+{
+    const fs::path desktop = Root() / "usr/share/applications" / (BW_APP_ID ".desktop");
+    const fs::path metainfo = Root() / "usr/share/metainfo" / (BW_APP_ID ".metainfo.xml");
+    const pk::Output desktopCheck = pk::Capture({"desktop-file-validate", desktop.string()});
+    EXPECT_EQ(desktopCheck.nExit, 0) << desktopCheck.text;
+    EXPECT_EQ(desktopCheck.text, "") << "desktop-file-validate has remarks";
+    const pk::Output metainfoCheck = pk::Capture({"appstreamcli", "validate", "--no-net", metainfo.string()});
+    EXPECT_EQ(metainfoCheck.nExit, 0) << metainfoCheck.text;
+
+    auto entry = pk::DesktopEntry(desktop);
+    EXPECT_EQ(entry["Type"], "Application");
+    EXPECT_EQ(entry["Categories"], "Game;LogicGame;");
+    EXPECT_EQ(entry["Exec"], "/usr/games/brindlewick");
+    EXPECT_EQ(entry["Path"], "/usr/share/games/brindlewick");
+    EXPECT_EQ(entry["Icon"], BW_APP_ID);
+    EXPECT_TRUE(fs::exists(Root() / ("." + entry["Path"]) / "lamp.png"));
+    EXPECT_TRUE(fs::exists(Root() / "usr/share/icons/hicolor/48x48/apps" / (entry["Icon"] + ".png")));
+    EXPECT_FALSE(entry["Comment"].empty());
+
+    const std::string strMetainfo = pk::ReadFile(metainfo);
+    EXPECT_NE(strMetainfo.find("<launchable type=\"desktop-id\">" BW_APP_ID ".desktop</launchable>"),
+              std::string::npos);
+    EXPECT_NE(strMetainfo.find("<release version=\"" BW_VERSION "\""), std::string::npos);
+}
+
+TEST_F(DebPackage, ManualPageIsOfThisVersionAndNamesWhereThePicturesAre)
+{
+    const pk::Output page = pk::Capture({"gzip", "-dc", (Root() / "usr/share/man/man6/brindlewick.6.gz").string()});
+    ASSERT_EQ(page.nExit, 0) << page.text;
+    EXPECT_NE(page.text.find(".TH BRINDLEWICK 6"), std::string::npos);
+    EXPECT_NE(page.text.find("\"Brindlewick " BW_VERSION "\""), std::string::npos);
+    EXPECT_NE(page.text.find("/usr/share/games/brindlewick"), std::string::npos);
+    for (const char* pszSection : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH FILES", ".SH EXIT STATUS"})
+        EXPECT_NE(page.text.find(pszSection), std::string::npos) << pszSection;
+}
+
+// Started from a folder that holds nothing of the game's, as a menu or a
+// terminal would: the launcher finds the program and its pictures from its
+// own place (here not /usr), and its exit code is the game's.
+TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
+{
+    std::string strWhy;
+    const auto pServer = xh::XServer::Start(false, &strWhy);
+    if (!pServer)
+        XH_SKIP_OR_FAIL(strWhy);
+    xh::FixedClock clock;  // the seed, and so the board, known in advance
+    if (!clock.Start(&strWhy))
+        XH_SKIP_OR_FAIL(strWhy);
+    xh::Image sheet, background;
+    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &strWhy)) << strWhy;
+    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &strWhy)) << strWhy;
+    const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
+
+    const pk::ScratchDir elsewhere("elsewhere");
+    xh::Env env = clock.Environment();
+    env.emplace_back("DISPLAY", pServer->Name());
+    xh::Process game;
+    ASSERT_TRUE(game.Start({(Root() / "usr/games/brindlewick").string()}, env, elsewhere.Path().string(),
+                           (s_pDir->Path() / "game.log").string()));
+    const Window window = xh::FindWindow(*pServer, "Brindlewick", 30s);
+    ASSERT_NE(window, 0u) << "no game window; see " << (s_pDir->Path() / "game.log");
+
+    // The lamps' keyed texels show the background: both pictures were read.
+    xg::LampReport report;
+    const bool bShown = xh::WaitFor(
+        [&] {
+            xh::Image frame;
+            if (!xh::Capture(*pServer, window, &frame))
+                return false;
+            report = xg::CheckLamps(xg::Screen(frame), board, sheet, background, TOLERANCE);
+            return report.errors.empty() && report.nChecked == board.nCols * board.nRows;
+        },
+        20s);
+    EXPECT_TRUE(bShown) << report.errors.size() << " lamps differ, first: "
+                        << (report.errors.empty() ? "" : report.errors[0]);
+
+    xh::Key(*pServer, window, "Escape");  // the game may be gone before the release
+    int nExit = -1;
+    ASSERT_TRUE(game.WaitExit(15s, &nExit)) << "the game did not end";
+    EXPECT_EQ(nExit, 0);
+    EXPECT_TRUE(pk::FilesUnder(elsewhere.Path()).empty()) << "the game wrote into the folder it was started from";
+}
+
+}  // namespace

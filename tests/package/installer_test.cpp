@@ -1,0 +1,155 @@
+// The Windows installer in dist/ under Wine, in a private prefix and X server:
+// silent install, the game from its Start-menu shortcut, silent uninstall.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "package_files.h"
+#include "xgame.h"
+#include "xwine.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TOLERANCE = 12;  // JPEG decoders and 8-bit blending differ by a few steps
+constexpr char UNINSTALL_KEY[] = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brindlewick)";
+constexpr char SHORTCUT[] = R"(C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Brindlewick.lnk)";
+
+struct Suite {
+    std::unique_ptr<pk::ScratchDir> pDir;
+    std::unique_ptr<xh::XServer> pServer;
+    xh::FixedClock clock;
+    xh::WinePrefix prefix;
+    std::string strWhy;  // why the suite cannot run
+};
+Suite* g_pSuite = nullptr;
+
+class WindowsInstaller : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_pSuite = new Suite;
+        Suite& s = *g_pSuite;
+        if (!fs::exists(BW_SETUP_PATH)) {
+            s.strWhy = BW_SETUP_PATH " is missing: run `make package`";
+            return;
+        }
+        s.pDir = std::make_unique<pk::ScratchDir>("installer");
+        s.pServer = xh::XServer::Start(false, &s.strWhy);
+        if (!s.pServer || !s.clock.Start(&s.strWhy) ||
+            !s.prefix.Create((s.pDir->Path() / "prefix").string(), s.pServer->Name(), s.clock.Environment(), 300s,
+                             &s.strWhy))
+            return;
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete g_pSuite;  // the wineserver, the clock, Xvfb, then the folder
+        g_pSuite = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!g_pSuite->strWhy.empty())
+            XH_SKIP_OR_FAIL(g_pSuite->strWhy);
+    }
+
+    static fs::path DriveC() { return g_pSuite->pDir->Path() / "prefix/drive_c"; }
+
+    static pk::Output Wine(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {"wine"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return pk::Capture(argv, g_pSuite->prefix.Environment(), g_pSuite->pDir->Path().string(), 5min);
+    }
+
+    // The uninstaller copies itself away and returns at once; the copy ends
+    // with the prefix's last process.
+    static void WaitForWine() { pk::Capture({"wineserver", "-w"}, g_pSuite->prefix.Environment(), "", 5min); }
+
+    static void ExpectInstalledIn(const fs::path& folder, const std::string& strWindowsFolder)
+    {
+        EXPECT_EQ(pk::FilesUnder(folder),
+                  (std::set<std::string>{"brindlewick.exe", "background.jpg", "lamp.png", "uninstall.exe"}));
+        for (const char* pszPicture : {"background.jpg", "lamp.png"})
+            EXPECT_TRUE(pk::ReadFile(folder / pszPicture) == pk::ReadFile(fs::path(BW_ASSETS_DIR) / pszPicture))
+                << pszPicture << " differs from the game's own";
+        const pk::Output entry = Wine({"reg", "query", UNINSTALL_KEY});
+        ASSERT_EQ(entry.nExit, 0) << "no entry in the list of programs:\n" << entry.text;
+        for (const std::string& strValue :
+             {std::string("Brindlewick"), std::string(BW_VERSION), strWindowsFolder,
+              "\"" + strWindowsFolder + "\\uninstall.exe\" /S"})
+            EXPECT_NE(entry.text.find(strValue), std::string::npos) << strValue << " missing:\n" << entry.text;
+    }
+
+    static void ExpectUninstalled(const fs::path& folder)
+    {
+        WaitForWine();
+        EXPECT_FALSE(fs::exists(folder)) << "the game's folder is still there";
+        EXPECT_FALSE(fs::exists(DriveC() / "ProgramData/Microsoft/Windows/Start Menu/Programs/Brindlewick.lnk"));
+        EXPECT_NE(Wine({"reg", "query", UNINSTALL_KEY}).nExit, 0) << "the list of programs still has the game";
+    }
+};
+
+TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsSilently)
+{
+    Suite& s = *g_pSuite;
+    const fs::path folder = DriveC() / "Program Files/Brindlewick";
+    const pk::Output install = Wine({BW_SETUP_PATH, "/S"});
+    ASSERT_EQ(install.nExit, 0) << install.text;
+    ExpectInstalledIn(folder, R"(C:\Program Files\Brindlewick)");
+    ASSERT_TRUE(fs::exists(DriveC() / "ProgramData/Microsoft/Windows/Start Menu/Programs/Brindlewick.lnk"));
+
+    // From the shortcut, with this test's own folder as Wine's working folder:
+    // the game finds its pictures only if the shortcut starts it in its own.
+    std::string strWhy;
+    xh::Image sheet, background;
+    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &strWhy)) << strWhy;
+    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &strWhy)) << strWhy;
+    const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
+    xh::Process game;
+    const std::string strLog = (s.pDir->Path() / "game.log").string();
+    ASSERT_TRUE(game.Start({"wine", "start", "/wait", SHORTCUT}, s.prefix.Environment(), s.pDir->Path().string(),
+                           strLog));
+    const Window window = xh::FindWindow(*s.pServer, "Brindlewick", 120s);
+    ASSERT_NE(window, 0u) << "no game window; see " << strLog;
+    xg::LampReport report;
+    const bool bShown = xh::WaitFor(
+        [&] {
+            xh::Image frame;
+            if (!xh::Capture(*s.pServer, window, &frame))
+                return false;
+            report = xg::CheckLamps(xg::Screen(frame), board, sheet, background, TOLERANCE);
+            return report.errors.empty() && report.nChecked == board.nCols * board.nRows;
+        },
+        60s);
+    EXPECT_TRUE(bShown) << report.errors.size() << " lamps differ, first: "
+                        << (report.errors.empty() ? "" : report.errors[0]);
+    xh::Key(*s.pServer, window, "Escape");  // the game may be gone before the release
+    int nExit = -1;
+    EXPECT_TRUE(game.WaitExit(60s, &nExit)) << "the game did not end";
+    EXPECT_EQ(nExit, 0);
+
+    const pk::Output uninstall = Wine({R"(C:\Program Files\Brindlewick\uninstall.exe)", "/S"});
+    EXPECT_EQ(uninstall.nExit, 0) << uninstall.text;
+    ExpectUninstalled(folder);
+}
+
+TEST_F(WindowsInstaller, InstallsIntoTheFolderGivenWithD)
+{
+    // NSIS takes /D= only unquoted, and Wine quotes an argument with a space.
+    const fs::path folder = DriveC() / "Games/Lamps";
+    const pk::Output install = Wine({BW_SETUP_PATH, "/S", R"(/D=C:\Games\Lamps)"});
+    ASSERT_EQ(install.nExit, 0) << install.text;
+    ExpectInstalledIn(folder, R"(C:\Games\Lamps)");
+    EXPECT_FALSE(fs::exists(DriveC() / "Program Files/Brindlewick"));
+
+    const pk::Output uninstall = Wine({R"(C:\Games\Lamps\uninstall.exe)", "/S"});
+    EXPECT_EQ(uninstall.nExit, 0) << uninstall.text;
+    ExpectUninstalled(folder);
+    EXPECT_TRUE(fs::exists(DriveC() / "Games")) << "only the game's own folder goes";
+}
+
+}  // namespace

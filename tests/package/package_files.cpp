@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>  // before Xlib.h, whose macros clash with it
+#include <unistd.h>
+
+#include "package_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace pk {
+
+ScratchDir::ScratchDir(const std::string& strTag)
+{
+    std::string strTemplate = "/tmp/bw-" + strTag + "-XXXXXX";
+    if (::mkdtemp(strTemplate.data()) != nullptr)
+        m_path = strTemplate;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    if (!m_path.empty() && !::testing::Test::HasFailure())
+        fs::remove_all(m_path, ec);
+}
+
+Output Capture(const std::vector<std::string>& argv, const xh::Env& env, const std::string& strCwd,
+               std::chrono::milliseconds timeout)
+{
+    char szLog[] = "/tmp/bw-output-XXXXXX";
+    const int fd = ::mkstemp(szLog);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    Output out;
+    xh::Process process;
+    if (process.Start(argv, env, strCwd, szLog) && !process.WaitExit(timeout, &out.nExit)) {
+        process.Stop(std::chrono::milliseconds(0));
+        out.nExit = -1;
+    }
+    out.text = ReadFile(szLog);
+    ::unlink(szLog);
+    return out;
+}
+
+std::set<std::string> FilesUnder(const fs::path& root)
+{
+    std::set<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_directory() || it->is_symlink())
+            files.insert(fs::relative(it->path(), root).string());
+    }
+    return files;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> InstalledFiles()
+{
+    const std::string strId = BW_APP_ID;
+    std::set<std::string> files = InstalledPrograms();
+    files.insert({
+        "share/games/brindlewick/background.jpg",
+        "share/games/brindlewick/lamp.png",
+        "share/applications/" + strId + ".desktop",
+        "share/metainfo/" + strId + ".metainfo.xml",
+        "share/man/man6/brindlewick.6.gz",
+    });
+    for (const int nSize : {16, 32, 48, 64, 128, 256}) {
+        const std::string strSize = std::to_string(nSize);
+        files.insert("share/icons/hicolor/" + strSize + "x" + strSize + "/apps/" + strId + ".png");
+    }
+    return files;
+}
+
+std::set<std::string> InstalledPrograms()
+{
+    return {"games/brindlewick", "lib/games/brindlewick/brindlewick"};
+}
+
+std::map<std::string, std::string> DesktopEntry(const fs::path& path)
+{
+    std::map<std::string, std::string> keys;
+    std::istringstream in(ReadFile(path));
+    std::string strLine;
+    bool bInGroup = false;
+    while (std::getline(in, strLine)) {
+        if (!strLine.empty() && strLine[0] == '[')
+            bInGroup = strLine == "[Desktop Entry]";
+        const std::size_t nEq = strLine.find('=');
+        if (bInGroup && nEq != std::string::npos && strLine[0] != '#')
+            keys[strLine.substr(0, nEq)] = strLine.substr(nEq + 1);
+    }
+    return keys;
+}
+
+}  // namespace pk

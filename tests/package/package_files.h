@@ -1,0 +1,60 @@
+// Shared by the package tests: scratch folders, commands with their output,
+// file trees, and the files an installed game consists of.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "xharness.h"
+
+namespace pk {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under /tmp, removed with the object unless the test failed
+// (then kept for its logs).
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& strTag);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+struct Output {
+    int nExit = -1;    // -1: did not end in time
+    std::string text;  // standard output and error together
+};
+
+// Runs a command to its end in strCwd (empty: the test's own folder).
+Output Capture(const std::vector<std::string>& argv, const xh::Env& env = {}, const std::string& strCwd = "",
+               std::chrono::milliseconds timeout = std::chrono::minutes(2));
+
+// Every file and symbolic link under root, as paths relative to it.
+std::set<std::string> FilesUnder(const fs::path& root);
+std::string ReadFile(const fs::path& path);
+
+// The installed game's files relative to its prefix, as `make install` puts
+// them (the .deb adds only Debian's copyright and changelog).
+std::set<std::string> InstalledFiles();
+// The installed files that must be executable.
+std::set<std::string> InstalledPrograms();
+
+// The keys of a desktop entry's [Desktop Entry] group.
+std::map<std::string, std::string> DesktopEntry(const fs::path& path);
+
+}  // namespace pk
+
+// For a test body: a package not made yet fails under CI and skips elsewhere.
+#define PK_REQUIRE_FILE(path)                                                        \
+    do {                                                                             \
+        if (!std::filesystem::exists(path))                                          \
+            XH_SKIP_OR_FAIL(std::string(path) + " is missing: run `make package`"); \
+    } while (0)
