@@ -128,10 +128,10 @@ TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
     std::string strWhy;
     const auto pServer = xh::XServer::Start(false, &strWhy);
     if (!pServer)
-        XH_SKIP_OR_FAIL(strWhy);
+        SKIP_OR_FAIL(strWhy);
     xh::FixedClock clock;  // the seed, and so the board, known in advance
     if (!clock.Start(&strWhy))
-        XH_SKIP_OR_FAIL(strWhy);
+        SKIP_OR_FAIL(strWhy);
     xh::Image sheet, background;
     ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &strWhy)) << strWhy;
     ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &strWhy)) << strWhy;

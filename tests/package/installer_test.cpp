@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (!g_pSuite->strWhy.empty())
-            XH_SKIP_OR_FAIL(g_pSuite->strWhy);
+            SKIP_OR_FAIL(g_pSuite->strWhy);
     }
 
     static fs::path DriveC() { return g_pSuite->pDir->Path() / "prefix/drive_c"; }

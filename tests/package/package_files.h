@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "skip.h"
 #include "xharness.h"
 
 namespace pk {
@@ -56,5 +57,5 @@ std::map<std::string, std::string> DesktopEntry(const fs::path& path);
 #define PK_REQUIRE_FILE(path)                                                        \
     do {                                                                             \
         if (!std::filesystem::exists(path))                                          \
-            XH_SKIP_OR_FAIL(std::string(path) + " is missing: run `make package`"); \
+            SKIP_OR_FAIL(std::string(path) + " is missing: run `make package`"); \
     } while (0)
