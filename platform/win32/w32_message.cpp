@@ -5,6 +5,7 @@
 
 #include "w32_internal.h"
 #include "w32_sdl.h"
+#include "w32_x11.h"
 
 namespace {
 
@@ -322,6 +323,12 @@ void W32TranslateEvent(const SDL_Event& ev)
     if (ev.common.timestamp)
         g_dwTime = ev.common.timestamp;
     switch (ev.type) {
+    case SDL_SYSWMEVENT:
+        // Another client destroying our window destroys it here too, as on
+        // Windows: WM_DESTROY, then the handle goes.
+        if (W32Window* pWnd = W32FindBySdlId(W32X11Note(ev)); pWnd && !pWnd->bDestroying)
+            DestroyWindow(pWnd->hWnd);
+        break;
     case SDL_QUIT:
         // A request to end the session (a signal, say): every window is asked to close.
         for (HWND hWnd : W32ListWindows())
@@ -354,8 +361,10 @@ static void W32Pump()
         return;
     SDL_PumpEvents();
     SDL_Event ev;
-    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        W32X11Route(&ev);
         W32TranslateEvent(ev);
+    }
 }
 
 static bool W32Matches(const MSG& msg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)

@@ -10,6 +10,7 @@
 #include "text.h"
 #include "w32_internal.h"
 #include "w32_testing.h"
+#include "w32_x11.h"
 
 static W32MessageBoxHook g_pfnHook = nullptr;
 
@@ -297,6 +298,7 @@ void W32RunBox(W32Box* pBox, SDL_Window* pWindow)
         SDL_Event ev;
         if (!SDL_WaitEventTimeout(&ev, 500))
             continue;
+        W32X11Route(&ev);
         if (ev.type == SDL_QUIT) {
             // Ending the session ends the dialog too; the windows get their WM_CLOSE after it.
             W32TranslateEvent(ev);
@@ -340,6 +342,8 @@ void W32RunBox(W32Box* pBox, SDL_Window* pWindow)
         }
         if (!W32IsInput(ev.type))
             W32TranslateEvent(ev);
+        if (W32X11Gone(nBoxId))
+            return;  // another client destroyed the box: as good as closing it
     }
 }
 
@@ -395,6 +399,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
                      TxtUtf8(sText).c_str());
         return IDOK;
     }
+    W32X11Track(pWindow);
     if (pOwner)
         SDL_SetWindowModalFor(pWindow, pOwner);  // fails quietly where unsupported
     SDL_ShowWindow(pWindow);

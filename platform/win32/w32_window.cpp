@@ -10,6 +10,7 @@
 #include "text.h"
 #include "w32_internal.h"
 #include "w32_sdl.h"
+#include "w32_x11.h"
 
 static bool g_bVideo = false;
 static std::map<std::string, std::unique_ptr<W32Class>> g_mapClasses;  // key: lower-case name
@@ -26,10 +27,14 @@ bool W32EnsureVideo()
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A press that gives a window the focus is delivered, as on Windows;
+    // SDL's X11 driver would drop any press within 10 ms of a FocusIn.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Window surfaces (the message box, the software renderer) are plain
     // memory shown through the display's own framebuffer; backing them with a
     // GL renderer would load a GL stack just to copy pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    W32X11Prepare();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "win32: SDL video is not available: %s\n", SDL_GetError());
         return false;
@@ -44,6 +49,7 @@ bool W32EnsureVideo()
     }
     // Characters come from TranslateMessage, not from the input method.
     SDL_StopTextInput();
+    W32X11Start();
     g_bVideo = true;
     return true;
 }
@@ -245,6 +251,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         std::fprintf(stderr, "win32: SDL_CreateWindow failed: %s\n", SDL_GetError());
         return NULL;
     }
+    W32X11Track(pWindow);
 
     auto pOwned = std::make_unique<W32Window>();
     W32Window* pWnd = pOwned.get();
@@ -411,7 +418,9 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
     if (pWnd->bDestroying)
         return TRUE;  // already on its way out: the window procedure called us again
     pWnd->bDestroying = true;
-    if (pWnd->bVisible) {
+    // A window another client destroyed cannot be hidden; SDL would wait
+    // for an unmap that never comes.
+    if (pWnd->bVisible && !W32X11Gone(SDL_GetWindowID(pWnd->pWindow))) {
         SDL_HideWindow(pWnd->pWindow);
         pWnd->bVisible = false;
     }
