@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -352,16 +353,79 @@ bool SavePpm(const Image& image, const std::string& strPath)
     return static_cast<bool>(out);
 }
 
-bool Click(const XServer& server, Window w, int x, int y, int nButton)
+namespace {
+
+// The pointer's position relative to w, when it is on w's screen.
+bool PointerIn(Display* pDisplay, Window w, int* pnX, int* pnY)
 {
-    return Run({"xdotool", "mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y), "click",
-                std::to_string(nButton)},
-               {{"DISPLAY", server.Name()}}, 30s) == 0;
+    Window root = 0, child = 0;
+    int nRootX = 0, nRootY = 0;
+    unsigned int nMask = 0;
+    return XQueryPointer(pDisplay, w, &root, &child, &nRootX, &nRootY, pnX, pnY, &nMask) != 0;
 }
 
-bool Key(const XServer& server, Window w, const std::string& strKey)
+}  // namespace
+
+bool MovePointer(const XServer& server, Window w, int x, int y)
 {
-    return Run({"xdotool", "key", "--window", std::to_string(w), strKey}, {{"DISPLAY", server.Name()}}, 30s) == 0;
+    Display* pDisplay = server.Connection();
+    int nRootX = 0, nRootY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), x, y, &nRootX, &nRootY, &child))
+        return false;
+    XTestFakeMotionEvent(pDisplay, DefaultScreen(pDisplay), nRootX, nRootY, CurrentTime);
+    XSync(pDisplay, False);
+    int nX = 0, nY = 0;
+    return PointerIn(pDisplay, w, &nX, &nY) && nX == x && nY == y;
+}
+
+bool Click(const XServer& server, Window w, int x, int y, int nButton)
+{
+    Display* pDisplay = server.Connection();
+    if (!MovePointer(server, w, x, y))
+        return false;
+    XTestFakeButtonEvent(pDisplay, static_cast<unsigned>(nButton), True, CurrentTime);
+    XTestFakeButtonEvent(pDisplay, static_cast<unsigned>(nButton), False, CurrentTime);
+    XSync(pDisplay, False);
+    return true;
+}
+
+bool Clicks(const XServer& server, Window w, const std::vector<std::pair<int, int>>& aPoints, int nButton)
+{
+    Display* pDisplay = server.Connection();
+    int nRootX = 0, nRootY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), 0, 0, &nRootX, &nRootY, &child))
+        return false;
+    for (const auto& [x, y] : aPoints) {
+        XTestFakeMotionEvent(pDisplay, DefaultScreen(pDisplay), nRootX + x, nRootY + y, CurrentTime);
+        XTestFakeButtonEvent(pDisplay, static_cast<unsigned>(nButton), True, CurrentTime);
+        XTestFakeButtonEvent(pDisplay, static_cast<unsigned>(nButton), False, CurrentTime);
+        XFlush(pDisplay);
+    }
+    XSync(pDisplay, False);
+    return true;
+}
+
+bool Key(const XServer& server, Window w, const std::string& strKeysym)
+{
+    Display* pDisplay = server.Connection();
+    const KeySym keysym = XStringToKeysym(strKeysym.c_str());
+    const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(pDisplay, keysym);
+    if (keycode == 0)
+        return false;
+    XWindowAttributes attr;
+    int nX = -1, nY = -1;
+    if (!XGetWindowAttributes(pDisplay, w, &attr))
+        return false;
+    if (!PointerIn(pDisplay, w, &nX, &nY) || nX < 0 || nY < 0 || nX >= attr.width || nY >= attr.height) {
+        if (!MovePointer(server, w, attr.width / 2, attr.height / 2))
+            return false;
+    }
+    XTestFakeKeyEvent(pDisplay, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(pDisplay, keycode, False, CurrentTime);
+    XSync(pDisplay, False);
+    return true;
 }
 
 bool SendClose(const XServer& server, Window w)

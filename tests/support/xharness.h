@@ -9,7 +9,7 @@
 //     Window w = xh::FindWindow(*pServer, "Title", 60s);   // 0 when it never came
 //     xh::Image frame;
 //     xh::Capture(*pServer, w, &frame);                    // the client area, ARGB
-//     xh::Click(*pServer, w, 100, 120, 1);                 // xdotool, window-relative
+//     xh::Click(*pServer, w, 100, 120, 1);                 // XTest, window-relative
 //     xh::Key(*pServer, w, "Escape");
 //     int nExit = 0;
 //     game.WaitExit(30s, &nExit);
@@ -104,9 +104,18 @@ bool Geometry(const XServer& server, Window w, Rect* pRect);
 bool Capture(const XServer& server, Window w, Image* pImage);
 bool SavePpm(const Image& image, const std::string& strPath);  // for looking at a failure
 
-// Real input through xdotool; x and y are relative to the window.
+// Real device input through XTest, as a mouse and a keyboard make it: the
+// server delivers it to the window under the pointer or with the focus, as
+// it would a user's. Each call returns once the server has taken its events
+// in. x and y are relative to the window.
+bool MovePointer(const XServer& server, Window w, int x, int y);
 bool Click(const XServer& server, Window w, int x, int y, int nButton);
-bool Key(const XServer& server, Window w, const std::string& strKey);
+// One click at each point, as fast as XTest sends them: nothing waits
+// between them, and the call returns once the server has taken them all in.
+bool Clicks(const XServer& server, Window w, const std::vector<std::pair<int, int>>& aPoints, int nButton);
+// Brings the pointer over the window first, unless it is there already:
+// with focus following the pointer (twm) that is what gives it the keys.
+bool Key(const XServer& server, Window w, const std::string& strKeysym);
 // The WM_DELETE_WINDOW message a window manager sends for its close box.
 bool SendClose(const XServer& server, Window w);
 

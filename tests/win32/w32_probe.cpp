@@ -1,7 +1,8 @@
 // A small Win32 program for the tests that need a process of their own: it
 // reports on stdout what its entry point and window see.
 //   args ...   prints the command line, show state and instance; exits 42
-//   click      a 648 x 514 window at (100, 100); prints its presses; Escape ends it
+//   click      a 648 x 514 window at (100, 100); prints its presses and its
+//              destruction; Escape ends it
 //   msgbox     the same window, then a message box owned by it; what the owner
 //              got while the box was up prints between "result" and "done"
 #include <cstdio>
@@ -23,6 +24,8 @@ static LRESULT CALLBACK ProbeProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
             PostQuitMessage(0);
         break;
     case WM_DESTROY:
+        std::printf("destroyed\n");
+        std::fflush(stdout);
         PostQuitMessage(0);
         return 0;
     }

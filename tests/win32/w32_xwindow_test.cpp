@@ -204,4 +204,18 @@ TEST_F(XWindowTest, AClickArrivesAtItsClientPosition)
     EXPECT_EQ(nExit, 0);
 }
 
+TEST_F(XWindowTest, AWindowAnotherClientDestroysGetsWmDestroyAndTheProgramEnds)
+{
+    ASSERT_TRUE(StartProbe("click"));
+    const Window w = xh::FindWindow(*m_pServer, "W32 Click Probe", std::chrono::milliseconds(30000));
+    ASSERT_NE(w, 0u) << ReadFile(m_sLog);
+    ASSERT_TRUE(xh::WaitFor([&] { return LogHas(m_sLog, "client 648 514\n"); }, std::chrono::milliseconds(10000)));
+    XDestroyWindow(m_pServer->Connection(), w);
+    XSync(m_pServer->Connection(), False);
+    int nExit = -1;
+    ASSERT_TRUE(m_probe.WaitExit(std::chrono::milliseconds(20000), &nExit)) << ReadFile(m_sLog);
+    EXPECT_EQ(nExit, 0) << ReadFile(m_sLog);
+    EXPECT_TRUE(LogHas(m_sLog, "destroyed\n")) << ReadFile(m_sLog);
+}
+
 }  // namespace

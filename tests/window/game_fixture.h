@@ -1,0 +1,192 @@
+// The game in a private X server, with or without a window manager: started
+// under a frozen clock so that its board is known, its screen read back and
+// checked against that board, and real input sent through XTest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "xgame.h"
+#include "skip.h"
+#include "xharness.h"
+
+namespace bw {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A frozen clock makes the seed, and so the board, known in advance.
+constexpr std::uint32_t SEED = 1000000000u;  // 2001-09-09 01:46:40 UTC
+constexpr int TOLERANCE = 6;
+
+class GameWindow : public ::testing::Test {
+protected:
+    explicit GameWindow(bool bWindowManager = false) : m_bWindowManager(bWindowManager) {}
+
+    void SetUp() override
+    {
+        std::string sWhy;
+        m_pServer = xh::XServer::Start(m_bWindowManager, &sWhy);
+        if (!m_pServer)
+            SKIP_OR_FAIL(sWhy);
+        if (access(FAKETIME_LIB, R_OK) != 0)
+            SKIP_OR_FAIL(std::string("libfaketime is missing: ") + FAKETIME_LIB);
+
+        m_dir = fs::temp_directory_path() / ("bw-window-" + std::to_string(getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        for (const char* pszName : {"background.jpg", "lamp.png"})
+            fs::copy_file(fs::path(ASSETS_DIR) / pszName, m_dir / pszName);
+        std::string sError;
+        ASSERT_TRUE(xg::LoadPicture(ASSETS_DIR "/lamp.png", &m_sheet, &sError)) << sError;
+        ASSERT_TRUE(xg::LoadPicture(ASSETS_DIR "/background.jpg", &m_background, &sError)) << sError;
+        m_board = xg::ScrambledBoard(SEED);
+    }
+
+    void TearDown() override
+    {
+        m_game.Stop();
+        m_pServer.reset();
+        if (!m_dir.empty())
+            fs::remove_all(m_dir);
+    }
+
+    // Starts the game (argv[0] may be a wrapper such as valgrind) and waits
+    // for its window.
+    void Launch(const std::vector<std::string>& aPrefix = {})
+    {
+        const xh::Env env = {{"DISPLAY", m_pServer->Name()},
+                             {"LD_PRELOAD", FAKETIME_LIB},
+                             {"FAKETIME", "2001-09-09 01:46:40"},
+                             {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                             {"TZ", "UTC"}};
+        std::vector<std::string> argv = aPrefix;
+        argv.push_back(GAME_PATH);
+        ASSERT_TRUE(m_game.Start(argv, env, m_dir.string(), LogPath()));
+        m_window = xh::FindWindow(*m_pServer, "Brindlewick", 60s);
+        ASSERT_NE(m_window, 0u) << "the game window never appeared";
+    }
+
+    std::string LogPath() const { return (m_dir / "game.log").string(); }
+
+    xg::Screen Capture()
+    {
+        xh::Image client;
+        EXPECT_TRUE(xh::Capture(*m_pServer, m_window, &client));
+        return xg::Screen(client);
+    }
+
+    // Waits until the screen shows exactly this board.
+    ::testing::AssertionResult Shows(const xg::Board& board, std::chrono::milliseconds timeout = 15s)
+    {
+        xg::LampReport report;
+        const bool bShown = xh::WaitFor(
+            [&] {
+                report = xg::CheckLamps(Capture(), board, m_sheet, m_background, TOLERANCE);
+                return report.errors.empty() && report.nChecked == board.nCols * board.nRows;
+            },
+            timeout);
+        if (bShown)
+            return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure() << report.errors.size() << " lamps differ";
+        for (size_t i = 0; i < report.errors.size() && i < 5; i++)
+            failure << "\n  " << report.errors[i];
+        return failure;
+    }
+
+    // Where lamp (nCol, nRow)'s middle is shown now, in client pixels.
+    void LampOnScreen(int nCol, int nRow, int* pnX, int* pnY)
+    {
+        const xg::Screen screen = Capture();
+        int nX = 0, nY = 0;
+        xg::LampOrigin(m_board, nCol, nRow, &nX, &nY);
+        *pnX = screen.ClientX(nX + 11);
+        *pnY = screen.ClientY(nY + 11);
+    }
+
+    void ClickLamp(int nCol, int nRow, int nButton)
+    {
+        int nX = 0, nY = 0;
+        LampOnScreen(nCol, nRow, &nX, &nY);
+        ASSERT_TRUE(xh::Click(*m_pServer, m_window, nX, nY, nButton));
+    }
+
+    void ExpectExit(int nWant, std::chrono::milliseconds timeout = 15s)
+    {
+        int nExit = -1;
+        ASSERT_TRUE(m_game.WaitExit(timeout, &nExit)) << "the game did not end";
+        EXPECT_EQ(nExit, nWant) << ReadLog();
+    }
+
+    std::string ReadLog() const
+    {
+        std::ifstream in(LogPath());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    // The warning box, once it has drawn its text: nobody answers a box
+    // before they can read it.
+    Window WaitForBox(const std::string& sCaption)
+    {
+        const Window box = xh::FindWindow(*m_pServer, sCaption, 60s);
+        if (box == 0)
+            return 0;
+        const bool bDrawn = xh::WaitFor(
+            [&] {
+                xh::Image image;
+                if (!xh::Capture(*m_pServer, box, &image))
+                    return false;
+                int nDark = 0;
+                for (std::uint32_t dwPixel : image.argb)
+                    nDark += (dwPixel & 0xFF) < 0x60 && ((dwPixel >> 16) & 0xFF) < 0x60;
+                return nDark > 200;
+            },
+            30s);
+        return bDrawn ? box : 0;
+    }
+
+    // Clicks the box's one button, at its bottom right: 88 x 28, 12 pixels in.
+    bool ClickOk(Window box)
+    {
+        xh::Rect rect;
+        return xh::Geometry(*m_pServer, box, &rect) &&
+               xh::Click(*m_pServer, box, rect.width - 12 - 44, rect.height - 24, 1);
+    }
+
+    // Makes background.jpg a picture of another size, so that a warning box comes first.
+    void WrongSizedBackground()
+    {
+        ASSERT_EQ(xh::Run({"convert", ASSETS_DIR "/background.jpg", "-resize", "800x600!",
+                           (m_dir / "background.jpg").string()},
+                          {}, 30s),
+                  0);
+    }
+
+    const bool m_bWindowManager;
+    std::unique_ptr<xh::XServer> m_pServer;
+    xh::Process m_game;
+    Window m_window = 0;
+    fs::path m_dir;
+    xh::Image m_sheet, m_background;
+    xg::Board m_board;
+};
+
+// The same under twm, where focus follows the pointer and windows are framed.
+class GameUnderTwm : public GameWindow {
+protected:
+    GameUnderTwm() : GameWindow(true) {}
+};
+
+}  // namespace bw
