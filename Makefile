@@ -1,6 +1,6 @@
 # Front door: every target installs the package sets it needs that are missing
 # (tools/packages/*.txt, see tools/setup.sh), then builds with CMake presets.
-.PHONY: all build debug run install package test test-release test-asan tests-built bench windows clean
+.PHONY: all build debug run install package test test-release test-asan tests-built bench soak windows clean
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -45,12 +45,11 @@ test: test-release test-asan
 
 # The Wine tests run build-windows/brindlewick.exe and the package tests what
 # `make package` wrote, so both are made first. Tests in a real X server, in
-# Wine or of the packages run apart, two at a time; one that fails is run
-# again, up to three times in all, since a loaded machine can delay a window
-# past any fixed expectation.
+# Wine or of the packages run apart, two at a time, and once each: they wait
+# for what they need (a window, a frame, the focus), never a fixed time.
 test-release: tests-built windows package
 	@ctest --preset release --label-exclude "window|wine|package"
-	@ctest --preset release --label-regex "window|wine|package" --parallel 2 --repeat until-pass:3
+	@ctest --preset release --label-regex "window|wine|package" --parallel 2
 
 test-asan: tests-built
 	@cmake --preset asan >/dev/null
@@ -63,6 +62,11 @@ windows:
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(NPROC)
 	@cp assets/background.jpg assets/lamp.png build-windows/
+
+# Ten-minute memory soaks and hundreds of runs of the real-window tests
+# (tools/soak.sh says which); about ten minutes.
+soak: tests-built
+	@tools/soak.sh build
 
 bench: tests-built
 	@cmake --build --preset release --target benchmarks -j $(NPROC)

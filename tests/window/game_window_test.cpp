@@ -108,5 +108,6 @@ TEST_F(GameWindow, AMissingLampSheetShowsNoBoxAndNoLamps)
         for (int nRow = 0; nRow < m_board.nRows; nRow++)
             EXPECT_EQ(xg::ShownState(screen, m_board, nCol, nRow, m_sheet, m_background, TOLERANCE), -1)
                 << "lamp " << nCol << "," << nRow;
-    EXPECT_EQ(xh::FindWindow(*m_pServer, "lamp.png", 1s), 0u) << "a missing file brings no box";
+    // A box would have come before the first frame: textures load before the loop runs.
+    EXPECT_EQ(xh::FindWindow(*m_pServer, "lamp.png", 0ms), 0u) << "a missing file brings no box";
 }
