@@ -3,7 +3,7 @@
 ; starts in that folder, and an entry in the system's list of programs.
 ; Silent with /S; /D=C:\path (last, unquoted) chooses the folder.
 ;
-;   makensis -DVERSION=1.2.3 -DEXE=brindlewick.exe -DASSETS=assets -DOUTFILE=setup.exe brindlewick.nsi
+;   makensis -DVERSION=1.2.3 "-DPUBLISHER=Someone" -DEXE=brindlewick.exe -DASSETS=assets -DOUTFILE=setup.exe brindlewick.nsi
 
 Target amd64-unicode
 !include MUI2.nsh
@@ -11,13 +11,13 @@ Target amd64-unicode
 !include FileFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brindlewick"
-!define PUBLISHER "The Brindlewick developers"
 
 Name "Brindlewick"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Brindlewick"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+BrandingText "Brindlewick ${VERSION}"
 ManifestDPIAware true
 
 VIProductVersion "${VERSION}.0"
@@ -43,11 +43,11 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}"
 ; without it. Its runtime is Microsoft's to give out, so it is named, not bundled.
 Function .onInit
     ${IfNot} ${FileExists} "$SYSDIR\d3dx9_34.dll"
-        MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION \
+        MessageBox MB_YESNO|MB_ICONEXCLAMATION \
             "Brindlewick needs d3dx9_34.dll, which Windows does not include.$\r$\n$\r$\n\
 Install the DirectX End-User Runtime (June 2010) from Microsoft's Download Center, \
 then start Brindlewick.$\r$\n$\r$\nInstall Brindlewick now anyway?" \
-            /SD IDOK IDOK +2
+            /SD IDYES IDYES +2
         Abort
     ${EndIf}
 FunctionEnd
