@@ -28,6 +28,8 @@ VIAddVersionKey "FileDescription" "Brindlewick ${VERSION} setup"
 VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}"
 
+!define MUI_ICON "${ASSETS}/icons/brindlewick.ico"
+!define MUI_UNICON "${ASSETS}/icons/brindlewick.ico"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Brindlewick"
@@ -63,16 +65,17 @@ Section
     File "/oname=brindlewick.exe" "${EXE}"
     File "/oname=background.jpg" "${ASSETS}/background.jpg"
     File "/oname=lamp.png" "${ASSETS}/lamp.png"
+    File "/oname=brindlewick.ico" "${ASSETS}/icons/brindlewick.ico"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     ; The output path above is the shortcut's working folder.
-    CreateShortcut "$SMPROGRAMS\Brindlewick.lnk" "$INSTDIR\brindlewick.exe"
+    CreateShortcut "$SMPROGRAMS\Brindlewick.lnk" "$INSTDIR\brindlewick.exe" "" "$INSTDIR\brindlewick.ico"
 
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Brindlewick"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brindlewick.exe"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brindlewick.ico"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
@@ -87,6 +90,7 @@ Section "Uninstall"
     Delete "$INSTDIR\brindlewick.exe"
     Delete "$INSTDIR\background.jpg"
     Delete "$INSTDIR\lamp.png"
+    Delete "$INSTDIR\brindlewick.ico"
     Delete "$INSTDIR\uninstall.exe"
     ; Only when empty: files the player put there stay.
     RMDir "$INSTDIR"

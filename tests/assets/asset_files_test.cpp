@@ -315,7 +315,7 @@ TEST(Generator, CommittedPicturesAreUpToDate)
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     for (const char* name : {"background.jpg", "lamp.png", "icons/16.png", "icons/32.png", "icons/48.png",
-                             "icons/64.png", "icons/128.png", "icons/256.png"}) {
+                             "icons/64.png", "icons/128.png", "icons/256.png", "icons/brindlewick.ico"}) {
         const std::vector<char> fresh = slurp(dir / name);
         EXPECT_FALSE(fresh.empty()) << name;
         EXPECT_TRUE(fresh == slurp(std::filesystem::path(kAssets) / name))

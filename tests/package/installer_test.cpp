@@ -72,7 +72,7 @@ protected:
     static void ExpectInstalledIn(const fs::path& folder, const std::string& strWindowsFolder)
     {
         EXPECT_EQ(pk::FilesUnder(folder),
-                  (std::set<std::string>{"brindlewick.exe", "background.jpg", "lamp.png", "uninstall.exe"}));
+                  (std::set<std::string>{"brindlewick.exe", "background.jpg", "lamp.png", "brindlewick.ico", "uninstall.exe"}));
         for (const char* pszPicture : {"background.jpg", "lamp.png"})
             EXPECT_TRUE(pk::ReadFile(folder / pszPicture) == pk::ReadFile(fs::path(BW_ASSETS_DIR) / pszPicture))
                 << pszPicture << " differs from the game's own";

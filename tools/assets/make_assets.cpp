@@ -1,5 +1,6 @@
 // Writes the game's two pictures, background.jpg and lamp.png, into a folder,
-// and its desktop icons as icons/<size>.png beside them.
+// and its icons beside them: icons/<size>.png for desktops, icons/brindlewick.ico
+// for Windows.
 //
 //   cmake --build build --target make_assets && build/tools/assets/make_assets assets/
 //
@@ -312,19 +313,23 @@ std::vector<uint8_t> MakeIcon(int size)
     return rgba;
 }
 
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
+// PNG bytes in memory: written to a file as they are, or into an icon file.
+bool EncodePng(const std::vector<uint8_t>& rgba, int width, int height, std::vector<uint8_t>* out)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
-    png_init_io(png, file);
+    out->clear();
+    png_set_write_fn(
+        png, out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -333,7 +338,51 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
         png_write_row(png, &rgba[static_cast<size_t>(y) * width * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && bWritten;
+}
+
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
+{
+    std::vector<uint8_t> bytes;
+    return EncodePng(rgba, width, height, &bytes) && WriteFile(path, bytes);
+}
+
+// A Windows icon file (for the installer and the Start menu) holding the icon
+// at the sizes Windows asks for, each image stored as PNG, which Windows reads
+// in icon files at every size.
+constexpr std::array<int, 4> ICO_SIZES = {16, 32, 48, 256};
+
+bool WriteIco(const std::string& path)
+{
+    std::vector<std::vector<uint8_t>> images(ICO_SIZES.size());
+    for (size_t i = 0; i < ICO_SIZES.size(); i++)
+        if (!EncodePng(MakeIcon(ICO_SIZES[i]), ICO_SIZES[i], ICO_SIZES[i], &images[i]))
+            return false;
+
+    std::vector<uint8_t> ico;
+    const auto put16 = [&](uint32_t v) { ico.insert(ico.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put16(0), put16(1), put16(static_cast<uint32_t>(images.size()));  // reserved, type: icon, count
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+    for (size_t i = 0; i < images.size(); i++) {
+        const uint8_t side = static_cast<uint8_t>(ICO_SIZES[i] & 0xFF);  // 256 is written as 0
+        ico.insert(ico.end(), {side, side, 0, 0});                       // no palette, reserved
+        put16(1), put16(32);                                              // planes, bits per pixel
+        put32(static_cast<uint32_t>(images[i].size())), put32(offset);
+        offset += static_cast<uint32_t>(images[i].size());
+    }
+    for (const auto& image : images)
+        ico.insert(ico.end(), image.begin(), image.end());
+    return WriteFile(path, ico);
 }
 
 }  // namespace
@@ -364,6 +413,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "make_assets: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    if (!WriteIco(dir + "icons/brindlewick.ico")) {
+        std::fprintf(stderr, "make_assets: cannot write %sicons/brindlewick.ico\n", dir.c_str());
+        return 1;
     }
     return 0;
 }
