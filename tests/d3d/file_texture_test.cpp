@@ -124,6 +124,37 @@ TEST_F(FileTexture, AJpegLoadsAsAnOpaqueTexture)
     pTex->Release();
 }
 
+// Left open, the format is the file's: alpha where the file stores it, or
+// where a colour key needs it.
+TEST_F(FileTexture, AnOpenFormatIsTheFilesOwn)
+{
+    ASSERT_TRUE(WriteBytes("rgba.png", MakeBlankPng(4, 4, 8, 6)));
+    ASSERT_TRUE(WriteBytes("rgb.png", MakeBlankPng(4, 4, 8, 2)));
+    ASSERT_TRUE(WriteBytes("grey.jpg", EncodeJpeg(4, 4, true, [](std::uint32_t, std::uint32_t) { return 0x80u; })));
+    struct Case {
+        const char* pszFile;
+        D3DCOLOR dwKey;
+        D3DFORMAT eTexture, eFile;
+    };
+    const Case aCases[] = {
+        {"rgba.png", 0, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8},
+        {"rgb.png", 0, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8},
+        {"rgb.png", KEY, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8},
+        {"grey.jpg", 0, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(std::string(c.pszFile) + (c.dwKey ? " with a key" : ""));
+        D3DXIMAGE_INFO info{};
+        IDirect3DTexture9* pTex = nullptr;
+        ASSERT_EQ(Load(c.pszFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, c.dwKey, &info, &pTex), D3D_OK);
+        D3DSURFACE_DESC desc{};
+        pTex->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.eTexture);
+        EXPECT_EQ(info.Format, c.eFile);
+        pTex->Release();
+    }
+}
+
 TEST_F(FileTexture, FailuresLeaveTheTextureNull)
 {
     std::FILE* pFile = std::fopen("text.png", "wb");
@@ -131,6 +162,10 @@ TEST_F(FileTexture, FailuresLeaveTheTextureNull)
     std::fputs("not a picture", pFile);
     std::fclose(pFile);
     ASSERT_TRUE(WritePng("lamp.png", 46, 23, m_aSheet));
+    // Its rows arrive, and the texture is made, before the cut is found.
+    Bytes cut = ReadBytes("lamp.png");
+    cut.pop_back();
+    ASSERT_TRUE(WriteBytes("cut.png", cut));
 
     struct Case {
         const char* pszName;
@@ -143,6 +178,7 @@ TEST_F(FileTexture, FailuresLeaveTheTextureNull)
         {"missing file", m_pDevice, "missing.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
         {"not an image", m_pDevice, "text.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
         {"a directory", m_pDevice, ".", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
+        {"cut short at its end", m_pDevice, "cut.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
         {"no device", nullptr, "lamp.png", D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
         {"no file name", m_pDevice, nullptr, D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
         {"unsupported format", m_pDevice, "lamp.png", D3DFMT_R5G6B5, D3DERR_INVALIDCALL},

@@ -1,5 +1,5 @@
-// Bad input fails cleanly: not a regular file, not an image, cut short,
-// damaged, or claiming a size beyond the limit.
+// Bad input fails cleanly: not a regular file, not an image, changed while
+// read, cut short, damaged, or claiming a size beyond the limit.
 //
 // Files unreadable by their permissions are not covered: the tests run as
 // root, which reads them anyway.
@@ -19,22 +19,19 @@
 
 namespace {
 
-// Decodes and checks the contract of a refusal: false and an empty image.
-void ExpectRefused(const std::string& strPath, const std::string& strWhat)
+void ExpectRefused(const std::string& strPath, const std::string& strWhat,
+                   DXImageResult eWant = DXImageResult::InvalidData)
 {
-    DXImage image;
-    image.nWidth = image.nHeight = 9;
-    image.aPixels.assign(81, 0xDEADBEEF);
-    EXPECT_FALSE(DXDecodeImageFile(strPath.c_str(), &image)) << strWhat;
-    EXPECT_EQ(image.nWidth, 0u) << strWhat;
-    EXPECT_EQ(image.nHeight, 0u) << strWhat;
-    EXPECT_TRUE(image.aPixels.empty()) << strWhat;
+    Picture image;
+    DXImageResult eResult = DXImageResult::Ok;
+    EXPECT_FALSE(ReadPicture(strPath, &image, &eResult)) << strWhat;
+    EXPECT_EQ(eResult, eWant) << strWhat;
 }
 
-bool Decodes(const Bytes& data, const ScratchDir& dir, DXImage* pImage)
+bool Decodes(const Bytes& data, const ScratchDir& dir, Picture* pImage)
 {
     const std::string strPath = dir.Path("probe");
-    return WriteBytes(strPath, data) && DXDecodeImageFile(strPath.c_str(), pImage);
+    return WriteBytes(strPath, data) && ReadPicture(strPath, pImage);
 }
 
 std::vector<std::uint32_t> Pattern(std::uint32_t nWidth, std::uint32_t nHeight)
@@ -61,51 +58,131 @@ void PutBE32At(Bytes* pData, std::size_t nAt, std::uint32_t n)
         (*pData)[nAt + i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
 }
 
-TEST(ImageBadInput, NotARegularFileOrNotAnImage)
+// Runs an action when the first row arrives, while the file is still being read.
+class MidReadSink final : public DXImageSink {
+public:
+    MidReadSink(Picture* pPicture, std::function<void()> duringRead)
+        : m_sink(pPicture), m_duringRead(std::move(duringRead))
+    {
+    }
+    bool DXStart(const DXImageInfo& info) override { return m_sink.DXStart(info); }
+    void DXRow(std::uint32_t* pRow) override
+    {
+        if (m_duringRead) {
+            m_duringRead();
+            m_duringRead = nullptr;
+        }
+        m_sink.DXRow(pRow);
+    }
+
+private:
+    PictureSink m_sink;
+    std::function<void()> m_duringRead;
+};
+
+// Things that are not a picture file, or stop being one while read: each is
+// refused, and none may block (the test's timeout would end a read that did).
+TEST(ImageBadInput, HostileFiles)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.Ok());
 
-    const std::string strFifo = dir.Path("fifo.png");
-    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
-    const std::string strEmpty = dir.Path("empty.png");
-    ASSERT_TRUE(WriteBytes(strEmpty, {}));
     std::mt19937 rng(12345);
+    auto noise = [&](std::uint32_t nWidth, std::uint32_t nHeight) {
+        std::vector<std::uint32_t> a(std::size_t{nWidth} * nHeight);
+        for (std::uint32_t& dw : a)
+            dw = static_cast<std::uint32_t>(rng());
+        return a;
+    };
     Bytes random(4096);
     for (std::uint8_t& b : random)
         b = static_cast<std::uint8_t>(rng());
-    const std::string strRandom = dir.Path("random.jpg");
-    ASSERT_TRUE(WriteBytes(strRandom, random));
-    const std::string strPngSig = dir.Path("signature.png");
-    ASSERT_TRUE(WriteBytes(strPngSig, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
-    const std::string strJpegSoi = dir.Path("soi.jpg");
-    ASSERT_TRUE(WriteBytes(strJpegSoi, {0xFF, 0xD8, 0xFF}));
-    const std::string strText = dir.Path("text.png");
-    ASSERT_TRUE(WriteBytes(strText, Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}));
-    // A valid start, then a sparse tail past the file-size bound.
-    const std::string strHuge = dir.Path("huge.png");
-    ASSERT_TRUE(WriteBytes(strHuge, MakeRgbaPng(2, 2, Pattern(2, 2))));
-    ASSERT_EQ(truncate(strHuge.c_str(), (64 << 20) + 1), 0);
+    // Incompressible, so the file is several times the reader's buffer and
+    // most of it is still unread when the first row arrives.
+    const std::vector<std::uint32_t> aBig = noise(300, 300);
+    const Bytes big = MakeRgbaPng(300, 300, aBig), other = MakeRgbaPng(300, 300, noise(300, 300));
+    ASSERT_GT(big.size(), 4u << 16);
 
-    const std::pair<std::string, const char*> aCases[] = {
-        {dir.Path("missing.png"), "missing file"},
-        {dir.Path(""), "directory"},
-        {strFifo, "FIFO without a writer (must not block)"},
-        {"/dev/zero", "endless character device"},
-        {"/dev/null", "empty character device"},
-        {strEmpty, "zero bytes"},
-        {strRandom, "random bytes"},
-        {strPngSig, "PNG signature alone"},
-        {strJpegSoi, "JPEG start marker alone"},
-        {strText, "text"},
-        {strHuge, "larger than the file-size bound"},
+    auto file = [&](const char* pszName, const Bytes& data) {
+        const std::string strPath = dir.Path(pszName);
+        EXPECT_TRUE(WriteBytes(strPath, data));
+        return strPath;
     };
-    for (const auto& [strPath, pszWhat] : aCases)
-        ExpectRefused(strPath, pszWhat);
+    auto link = [&](const char* pszName, const char* pszTarget) {
+        const std::string strPath = dir.Path(pszName);
+        EXPECT_EQ(symlink(pszTarget, strPath.c_str()), 0);
+        return strPath;
+    };
+    // A valid start, then a sparse tail to the given size.
+    auto sparse = [&](const char* pszName, off_t nSize) {
+        const std::string strPath = file(pszName, MakeRgbaPng(2, 2, Pattern(2, 2)));
+        EXPECT_EQ(truncate(strPath.c_str(), nSize), 0);
+        return strPath;
+    };
+    const std::string strFifo = dir.Path("fifo.png");
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    // A FIFO whose writer holds it open with a whole picture waiting in it.
+    const std::string strFedFifo = dir.Path("fed-fifo.png");
+    ASSERT_EQ(mkfifo(strFedFifo.c_str(), 0600), 0);
+    const int fdWriter = open(strFedFifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fdWriter, 0);
+    const Bytes small = MakeRgbaPng(2, 2, Pattern(2, 2));
+    ASSERT_EQ(write(fdWriter, small.data(), small.size()), static_cast<ssize_t>(small.size()));
 
-    DXImage image;
-    EXPECT_FALSE(DXDecodeImageFile(nullptr, &image));
-    EXPECT_FALSE(DXDecodeImageFile(strEmpty.c_str(), nullptr));
+    const std::string strBig = file("big.png", big);
+    const std::string strOther = file("other.png", other);
+    auto reset = [&] { EXPECT_TRUE(WriteBytes(strBig, big)); };
+
+    struct Case {
+        const char* pszWhat;
+        std::string strPath;
+        std::function<void()> duringRead;
+        DXImageResult eWant;
+    };
+    const Case aCases[] = {
+        {"missing file", dir.Path("missing.png"), nullptr, DXImageResult::InvalidData},
+        {"directory", dir.Path(""), nullptr, DXImageResult::InvalidData},
+        {"FIFO without a writer", strFifo, nullptr, DXImageResult::InvalidData},
+        {"FIFO with a writer and a picture in it", strFedFifo, nullptr, DXImageResult::InvalidData},
+        {"symbolic link to /dev/zero", link("zero.png", "/dev/zero"), nullptr, DXImageResult::InvalidData},
+        {"symbolic link to /dev/urandom", link("urandom.jpg", "/dev/urandom"), nullptr, DXImageResult::InvalidData},
+        {"/dev/null", "/dev/null", nullptr, DXImageResult::InvalidData},
+        {"zero bytes", file("empty.png", {}), nullptr, DXImageResult::InvalidData},
+        {"random bytes", file("random.jpg", random), nullptr, DXImageResult::InvalidData},
+        {"PNG signature alone", file("signature.png", Bytes(small.begin(), small.begin() + 8)), nullptr,
+         DXImageResult::InvalidData},
+        {"JPEG start marker alone", file("soi.jpg", {0xFF, 0xD8, 0xFF}), nullptr, DXImageResult::InvalidData},
+        {"text", file("text.png", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}),
+         nullptr, DXImageResult::InvalidData},
+        {"one byte past the 64 MiB file bound, sparse", sparse("huge.png", (64 << 20) + 1), nullptr,
+         DXImageResult::InvalidData},
+        {"10 GB sparse file", sparse("ten-gigabytes.png", off_t{10} << 30), nullptr, DXImageResult::InvalidData},
+        {"truncated while read", strBig, [&] { EXPECT_EQ(truncate(strBig.c_str(), 100000), 0); },
+         DXImageResult::InvalidData},
+        {"emptied while read", strBig, [&] { EXPECT_EQ(truncate(strBig.c_str(), 0), 0); }, DXImageResult::InvalidData},
+        {"overwritten in place while read", strBig, [&] { EXPECT_TRUE(WriteBytes(strBig, other)); },
+         DXImageResult::InvalidData},
+        // The open file is still the one that was there: it is read whole.
+        {"replaced by a rename while read", strBig,
+         [&] { EXPECT_EQ(std::rename(strOther.c_str(), strBig.c_str()), 0); }, DXImageResult::Ok},
+    };
+    for (const Case& c : aCases) {
+        reset();
+        Picture image;
+        MidReadSink sink(&image, c.duringRead);
+        EXPECT_EQ(DXReadImageFile(c.strPath.c_str(), &sink), c.eWant) << c.pszWhat;
+        if (c.eWant == DXImageResult::Ok) {
+            EXPECT_EQ(image.aPixels, aBig) << c.pszWhat << ": the picture as it was when opened";
+        }
+    }
+    close(fdWriter);
+
+    Picture image;
+    PictureSink sink(&image);
+    EXPECT_EQ(DXReadImageFile(nullptr, &sink), DXImageResult::InvalidData);
+    EXPECT_EQ(DXReadImageFile(strBig.c_str(), nullptr), DXImageResult::InvalidData);
+    EXPECT_EQ(DXReadImageMemory(nullptr, 0, &sink), DXImageResult::InvalidData);
+    EXPECT_EQ(image.nStarts, 0u);
 }
 
 // Every proper prefix of each file fails: PNG through IEND's CRC, JPEG
@@ -128,7 +205,7 @@ TEST(ImageBadInput, TruncationAtEveryOffset)
         aFiles.emplace_back("interlaced png", ReadBytes(strPath));
     }
     for (const auto& [strName, data] : aFiles) {
-        DXImage image;
+        Picture image;
         ASSERT_TRUE(Decodes(data, dir, &image)) << strName << " whole";
         for (std::size_t n = 0; n < data.size(); ++n) {
             const Bytes cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
@@ -182,15 +259,15 @@ TEST(ImageBadInput, SideLimitIs16384)
     for (const auto& [nW, nH, bAccepted] : aCases) {
         const std::string strPath = dir.Path("long.png");
         ASSERT_TRUE(WriteBytes(strPath, MakeRgbaPng(nW, nH, aTexels)));
-        DXImage image;
-        EXPECT_EQ(DXDecodeImageFile(strPath.c_str(), &image), bAccepted) << nW << " x " << nH;
+        Picture image;
+        EXPECT_EQ(ReadPicture(strPath, &image), bAccepted) << nW << " x " << nH;
     }
     for (const auto& [nW, nH, bAccepted] : aCases) {
         const std::string strPath = dir.Path("long.jpg");
         // ImageMagick refuses to make images wider than the limit.
         ASSERT_TRUE(WriteBytes(strPath, EncodeJpeg(nW, nH, true, [](std::uint32_t, std::uint32_t) { return 0x80u; })));
-        DXImage image;
-        EXPECT_EQ(DXDecodeImageFile(strPath.c_str(), &image), bAccepted) << "jpeg " << nW << " x " << nH;
+        Picture image;
+        EXPECT_EQ(ReadPicture(strPath, &image), bAccepted) << "jpeg " << nW << " x " << nH;
     }
 }
 
@@ -203,7 +280,7 @@ TEST(ImageBadInput, EveryPngByteFlipIsRefused)
     for (std::size_t i = 0; i < good.size(); ++i) {
         Bytes d = good;
         d[i] ^= 0x20;
-        DXImage image;
+        Picture image;
         EXPECT_FALSE(Decodes(d, dir, &image)) << "byte " << i << " of " << good.size();
     }
 }
@@ -259,7 +336,7 @@ TEST(ImageBadInput, JpegByteFlipsNeverBreakTheResult)
     for (std::size_t i = 0; i < good.size(); ++i) {
         Bytes d = good;
         d[i] ^= 0xFF;
-        DXImage image;
+        Picture image;
         if (Decodes(d, dir, &image)) {
             EXPECT_EQ(image.aPixels.size(), std::size_t{image.nWidth} * image.nHeight) << "byte " << i;
             EXPECT_GT(image.nWidth, 0u) << "byte " << i;

@@ -32,8 +32,8 @@ TEST_P(JpegKinds, DecodeToTheirColoursAtTheirSize)
     ASSERT_TRUE(Convert("-size 32x40 xc:#C83C28 -size 32x40 xc:#283CC8 +append " + std::string(c.pszOptions) +
                         " -quality 95 " + strPath));
 
-    DXImage image;
-    ASSERT_TRUE(DXDecodeImageFile(strPath.c_str(), &image));
+    Picture image;
+    ASSERT_TRUE(ReadPicture(strPath, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Jpeg);
     ASSERT_EQ(image.nWidth, 64u);
     ASSERT_EQ(image.nHeight, 40u);
@@ -71,8 +71,8 @@ TEST(ImageDecode, CmykJpegIsRefused)
     ASSERT_TRUE(dir.Ok());
     const std::string strPath = dir.Path("cmyk.jpg");
     ASSERT_TRUE(Convert("-size 16x16 xc:#C83C28 -colorspace CMYK " + strPath));
-    DXImage image;
-    EXPECT_FALSE(DXDecodeImageFile(strPath.c_str(), &image));
+    Picture image;
+    EXPECT_FALSE(ReadPicture(strPath, &image));
 }
 
 TEST(ImageDecode, FormatComesFromContentNotName)
@@ -85,11 +85,11 @@ TEST(ImageDecode, FormatComesFromContentNotName)
     ASSERT_TRUE(Convert("-size 5x3 xc:#102030 png:" + strPngNamedJpg));
     ASSERT_TRUE(Convert("-size 5x3 xc:#102030 jpg:" + strJpgNamedPng));
 
-    DXImage image;
-    ASSERT_TRUE(DXDecodeImageFile(strPngNamedJpg.c_str(), &image));
+    Picture image;
+    ASSERT_TRUE(ReadPicture(strPngNamedJpg, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Png);
     EXPECT_EQ(image.aPixels.at(0), 0xFF102030u);
-    ASSERT_TRUE(DXDecodeImageFile(strJpgNamedPng.c_str(), &image));
+    ASSERT_TRUE(ReadPicture(strJpgNamedPng, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Jpeg);
     EXPECT_EQ(image.nWidth, 5u);
     EXPECT_EQ(image.nHeight, 3u);
@@ -103,8 +103,8 @@ TEST(ImageDecode, RgbaPngKeepsEveryChannel)
     const std::vector<std::uint32_t> aTexels = {0xFFFF00FF, 0x80102030, 0x00ABCDEF, 0x01020304, 0xFFFFFFFF, 0};
     const std::string strPath = dir.Path("rgba.png");
     ASSERT_TRUE(WriteBytes(strPath, MakeRgbaPng(3, 2, aTexels)));
-    DXImage image;
-    ASSERT_TRUE(DXDecodeImageFile(strPath.c_str(), &image));
+    Picture image;
+    ASSERT_TRUE(ReadPicture(strPath, &image));
     EXPECT_EQ(image.nWidth, 3u);
     EXPECT_EQ(image.nHeight, 2u);
     EXPECT_EQ(image.aPixels, aTexels);

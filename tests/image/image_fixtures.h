@@ -1,5 +1,6 @@
-// Small image files made at test time: a scratch folder, ImageMagick, and a
-// PNG writer with correct (or deliberately wrong) chunk CRCs.
+// Small image files made at test time: a scratch folder, ImageMagick, a PNG
+// writer with correct (or deliberately wrong) chunk CRCs, and pictures read
+// whole.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,61 @@
 
 #include "skip.h"
 #include "test_files.h"
+
+#include "dx_image.h"
+
+inline std::ostream& operator<<(std::ostream& out, DXImageResult eResult)
+{
+    static const char* const s_apszNames[] = {"Ok", "InvalidData", "OutOfMemory", "Stopped"};
+    return out << s_apszNames[static_cast<int>(eResult)];
+}
+
+// A picture as the reader delivered it.
+struct Picture {
+    std::uint32_t nWidth = 0, nHeight = 0;
+    DXImageFileFormat eFormat = DXImageFileFormat::Png;
+    bool bAlpha = false;
+    std::vector<std::uint32_t> aPixels;
+    std::uint32_t nStarts = 0, nRows = 0;
+};
+
+class PictureSink final : public DXImageSink {
+public:
+    explicit PictureSink(Picture* pPicture) : m_pPicture(pPicture) {}
+    bool DXStart(const DXImageInfo& info) override
+    {
+        m_pPicture->nWidth = info.nWidth;
+        m_pPicture->nHeight = info.nHeight;
+        m_pPicture->eFormat = info.eFormat;
+        m_pPicture->bAlpha = info.bAlpha;
+        m_pPicture->nStarts++;
+        return true;
+    }
+    void DXRow(std::uint32_t* pRow) override
+    {
+        m_pPicture->nRows++;
+        m_pPicture->aPixels.insert(m_pPicture->aPixels.end(), pRow, pRow + m_pPicture->nWidth);
+    }
+
+private:
+    Picture* m_pPicture;
+};
+
+// Reads a whole picture. True when the read succeeded, and then the reader
+// must have started once and delivered every row.
+inline bool ReadPicture(const std::string& strPath, Picture* pPicture, DXImageResult* peResult = nullptr)
+{
+    *pPicture = Picture{};
+    PictureSink sink(pPicture);
+    const DXImageResult eResult = DXReadImageFile(strPath.c_str(), &sink);
+    if (peResult)
+        *peResult = eResult;
+    if (eResult != DXImageResult::Ok)
+        return false;
+    EXPECT_EQ(pPicture->nStarts, 1u) << strPath;
+    EXPECT_EQ(pPicture->nRows, pPicture->nHeight) << strPath;
+    return true;
+}
 
 class ScratchDir {
 public:
@@ -49,23 +105,6 @@ inline bool Convert(const std::string& strArgs)
 {
     const std::string strCmd = std::string("'") + BW_CONVERT_PATH + "' " + strArgs + " 2>/dev/null";
     return std::system(strCmd.c_str()) == 0;
-}
-
-inline void PutBE32(Bytes* pOut, std::uint32_t n)
-{
-    for (int nShift = 24; nShift >= 0; nShift -= 8)
-        pOut->push_back(static_cast<std::uint8_t>(n >> nShift));
-}
-
-inline Bytes PngChunk(const char* pszType, const Bytes& payload)
-{
-    Bytes chunk;
-    PutBE32(&chunk, static_cast<std::uint32_t>(payload.size()));
-    chunk.insert(chunk.end(), pszType, pszType + 4);
-    chunk.insert(chunk.end(), payload.begin(), payload.end());
-    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-    PutBE32(&chunk, static_cast<std::uint32_t>(crc));
-    return chunk;
 }
 
 // An 8-bit RGBA PNG of the given texels (0xAARRGGBB), with a text chunk after

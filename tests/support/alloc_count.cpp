@@ -22,6 +22,16 @@ void* operator new(std::size_t nSize)
 }
 
 void* operator new[](std::size_t nSize) { return operator new(nSize); }
+
+// The nothrow forms too, or their blocks would come from the library's own
+// allocator and go back through the free below.
+void* operator new(std::size_t nSize, const std::nothrow_t&) noexcept
+{
+    g_nAllocations++;
+    return std::malloc(nSize ? nSize : 1);
+}
+
+void* operator new[](std::size_t nSize, const std::nothrow_t& tag) noexcept { return operator new(nSize, tag); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -1,6 +1,8 @@
-// Files made and read at test time: raw bytes, PNG and JPEG pictures.
+// Files made and read at test time: raw bytes, PNG chunks and pictures, JPEG
+// pictures, and hostile pictures.
 #include "test_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +10,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 Bytes ReadBytes(const std::string& strPath)
 {
@@ -70,4 +73,105 @@ Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, bool bGrey,
     jpeg_destroy_compress(&cinfo);
     std::free(pOut);
     return out;
+}
+
+void PutBE32(Bytes* pOut, std::uint32_t n)
+{
+    for (int nShift = 24; nShift >= 0; nShift -= 8)
+        pOut->push_back(static_cast<std::uint8_t>(n >> nShift));
+}
+
+Bytes PngChunk(const char* pszType, const Bytes& payload)
+{
+    Bytes chunk;
+    PutBE32(&chunk, static_cast<std::uint32_t>(payload.size()));
+    chunk.insert(chunk.end(), pszType, pszType + 4);
+    chunk.insert(chunk.end(), payload.begin(), payload.end());
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    PutBE32(&chunk, static_cast<std::uint32_t>(crc));
+    return chunk;
+}
+
+namespace {
+
+// Raw deflate of n zero bytes, ending on a byte boundary with the compressor's
+// state flushed, so that copies of it may follow one another.
+Bytes DeflateZeros(std::size_t n, bool bLast)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    const Bytes zeros(n, 0);
+    Bytes out(deflateBound(&z, static_cast<uLong>(n)) + 64);
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, bLast ? Z_FINISH : Z_FULL_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+}  // namespace
+
+Bytes MakeBlankPng(std::uint32_t nWidth, std::uint32_t nHeight, std::uint8_t nDepth, std::uint8_t nColorType)
+{
+    const int nChannels = nColorType == 2 ? 3 : nColorType == 4 ? 2 : nColorType == 6 ? 4 : 1;
+    const std::uint64_t nRowBytes = 1 + (std::uint64_t{nWidth} * nChannels * nDepth + 7) / 8;
+    const std::uint64_t nData = nRowBytes * nHeight;
+
+    constexpr std::size_t PIECE = 1u << 20;
+    const Bytes piece = DeflateZeros(PIECE, false);
+    Bytes zlib = {0x78, 0xDA};
+    for (std::uint64_t n = 0; n + PIECE <= nData; n += PIECE)
+        zlib.insert(zlib.end(), piece.begin(), piece.end());
+    const Bytes tail = DeflateZeros(static_cast<std::size_t>(nData % PIECE), true);
+    zlib.insert(zlib.end(), tail.begin(), tail.end());
+    // Adler-32 of zero bytes: the low sum stays 1, the high one counts them.
+    PutBE32(&zlib, static_cast<std::uint32_t>(nData % 65521) << 16 | 1);
+
+    Bytes ihdr;
+    PutBE32(&ihdr, nWidth);
+    PutBE32(&ihdr, nHeight);
+    ihdr.insert(ihdr.end(), {nDepth, nColorType, 0, 0, 0});
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& chunk : {PngChunk("IHDR", ihdr), PngChunk("IDAT", zlib), PngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    return png;
+}
+
+std::vector<HostilePicture> HostilePictures()
+{
+    std::vector<HostilePicture> a;
+
+    // The same start as a 16384 x 16384 RGBA file, marked interlaced.
+    Bytes interlaced = MakeBlankPng(16384, 16384, 8, 6);
+    interlaced[8 + 8 + 12] = 1;
+    const Bytes ihdr(interlaced.begin() + 16, interlaced.begin() + 29);
+    const Bytes fixed = PngChunk("IHDR", ihdr);
+    std::copy(fixed.begin(), fixed.end(), interlaced.begin() + 8);
+    interlaced.resize(74);
+    a.push_back({"74-byte interlaced PNG claiming 16384 x 16384", interlaced, false});
+
+    a.push_back({"valid 16000 x 16000 PNG", MakeBlankPng(16000, 16000, 8, 2), true});
+
+    Bytes cut = MakeBlankPng(16384, 16384, 8, 6);
+    cut.resize(3 * 1024);
+    a.push_back({"3 KB of a PNG claiming 16384 x 16384", cut, false});
+
+    // Noise keeps the scan about 3 KB; then the frame claims 16000 x 16000.
+    std::uint32_t nState = 12345;
+    Bytes jpeg = EncodeJpeg(48, 48, false, [&](std::uint32_t, std::uint32_t) {
+        nState = nState * 1103515245u + 12345u;
+        return nState >> 8;
+    });
+    for (std::size_t i = 2; i + 9 < jpeg.size(); i += 2 + (std::size_t{jpeg[i + 2]} << 8 | jpeg[i + 3])) {
+        if (jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = jpeg[i + 7] = 16000 >> 8;
+            jpeg[i + 6] = jpeg[i + 8] = 16000 & 0xFF;
+            break;
+        }
+    }
+    a.push_back({"3 KB JPEG claiming 16000 x 16000", jpeg, false});
+    return a;
 }

@@ -1,4 +1,5 @@
-// Files made and read at test time: raw bytes, PNG and JPEG pictures.
+// Files made and read at test time: raw bytes, PNG chunks and pictures, JPEG
+// pictures, and the hostile pictures that once made loading take a gigabyte.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,24 @@ bool WritePng(const std::string& strPath, int nWidth, int nHeight, const std::ve
 // 0x00RRGGBB, or, when bGrey, one grey channel taken from the low byte.
 Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, bool bGrey,
                  const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& rgbAt, int nQuality = 90);
+
+void PutBE32(Bytes* pOut, std::uint32_t n);
+// A PNG chunk: length, type, payload and the CRC of type and payload.
+Bytes PngChunk(const char* pszType, const Bytes& payload);
+
+// A complete, valid, non-interlaced PNG of any size whose filtered data is all
+// zero bytes: black, and transparent where the colour type has alpha. Made in
+// moments however large, and about a thousandth of its pixel data in size.
+Bytes MakeBlankPng(std::uint32_t nWidth, std::uint32_t nHeight, std::uint8_t nDepth, std::uint8_t nColorType);
+
+struct HostilePicture {
+    const char* pszName;
+    Bytes data;
+    bool bValid;  // a whole, well-formed picture, only very large
+};
+
+// Files that each made the game's loader take a gigabyte or end it under an
+// address-space limit: a 74-byte interlaced PNG claiming 16384 x 16384, cut
+// short; a valid 16000 x 16000 PNG of about 750 KB; 3 KB of a non-interlaced
+// PNG claiming 16384 x 16384; a 3 KB JPEG claiming 16000 x 16000.
+std::vector<HostilePicture> HostilePictures();

@@ -1,4 +1,4 @@
-// Image files for textures: reading, PNG and JPEG decoding, colour key, fitting.
+// Image files for textures: reading, and PNG and JPEG decoding row by row.
 #include "dx_image.h"
 
 #include <fcntl.h>
@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "d9_limits.h"
@@ -23,40 +26,73 @@ static_assert(std::endian::native == std::endian::little, "texel byte order assu
 
 namespace {
 
-constexpr std::size_t DX_MAX_FILE_BYTES = 64u << 20;
-// Progressive JPEGs keep every coefficient until the last scan. This admits
-// 16384 x 16384 with chroma halved both ways, and 8192 x 8192 in any layout.
-constexpr std::uint64_t DX_MAX_JPEG_COEF_BYTES = 768ull << 20;
-constexpr std::uint32_t DX_ROWS_PER_STEP = 64;
+constexpr std::uint64_t DX_MAX_FILE_BYTES = 64u << 20;
+// Interlaced PNGs and progressive JPEGs cannot be streamed: every texel (or
+// every coefficient) is held until the last pass. This bounds what is held,
+// so that no picture needs more than about a hundred megabytes to load:
+// 4096 x 4096 interlaced, about 22 million pixels of progressive colour JPEG.
+constexpr std::size_t DX_MAX_HELD_BYTES = 64u << 20;
+// Deflate codes at most 258 bytes in two bits, so a PNG's compressed data
+// cannot hold more than 1032 times its own size.
+constexpr std::uint64_t DX_DEFLATE_MAX_RATIO = 1032;
 
-// ---------------------------------------------------------------- file reading
+// ----------------------------------------------------------------- the bytes
 
-// The file's bytes, bounded. Opened non-blocking so a FIFO cannot stall us, and
-// only regular files are read: devices such as /dev/zero never end.
-bool DXReadFileBounded(const char* pszPath, std::vector<std::uint8_t>* pData)
-{
-    const int fd = open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool bOk = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-               static_cast<std::uint64_t>(st.st_size) <= DX_MAX_FILE_BYTES;
-    if (bOk) {
-        pData->resize(static_cast<std::size_t>(st.st_size));
-        std::size_t nDone = 0;
-        while (nDone < pData->size()) {
-            const ssize_t n = read(fd, pData->data() + nDone, pData->size() - nDone);
+// The bytes of a picture, handed out in pieces: a block of memory all at
+// once, or a regular file through a buffer. A file is read only up to the
+// size it had when opened, so one that grows cannot keep a read going.
+class DXBytes {
+public:
+    DXBytes(const std::uint8_t* pData, std::size_t nSize) : m_pNext(pData), m_nAvail(nSize) {}
+    DXBytes(int fd, std::uint64_t nSize) : m_fd(fd), m_nUnread(nSize) {}
+    DXBytes(const DXBytes&) = delete;
+    DXBytes& operator=(const DXBytes&) = delete;
+
+    // Makes at least nWant unread bytes available at Next(), fewer only at the
+    // end of the input (or of what can be read of it). False when none are left.
+    bool DXFill(std::size_t nWant)
+    {
+        if (m_nAvail >= nWant || m_fd < 0 || m_nUnread == 0)
+            return m_nAvail > 0;
+        if (m_nAvail > 0)
+            std::memmove(m_abBuffer, m_pNext, m_nAvail);
+        m_pNext = m_abBuffer;
+        while (m_nAvail < nWant && m_nUnread > 0) {
+            const std::size_t nRoom = std::min<std::uint64_t>(sizeof m_abBuffer - m_nAvail, m_nUnread);
+            const ssize_t n = read(m_fd, m_abBuffer + m_nAvail, nRoom);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {  // an error, or the file shrank under us
-                bOk = false;
+            if (n <= 0) {  // an error, or the file shrank under us: its end
+                m_nUnread = 0;
                 break;
             }
-            nDone += static_cast<std::size_t>(n);
+            m_nAvail += static_cast<std::size_t>(n);
+            m_nUnread -= static_cast<std::uint64_t>(n);
         }
+        return m_nAvail > 0;
     }
-    close(fd);
-    return bOk;
+    const std::uint8_t* Next() const { return m_pNext; }
+    std::size_t Avail() const { return m_nAvail; }
+    void DXConsume(std::size_t n)
+    {
+        m_pNext += n;
+        m_nAvail -= n;
+    }
+    // Bytes not yet handed out, read or not.
+    std::uint64_t Left() const { return m_nAvail + m_nUnread; }
+
+private:
+    int m_fd = -1;
+    const std::uint8_t* m_pNext = nullptr;
+    std::size_t m_nAvail = 0;
+    std::uint64_t m_nUnread = 0;  // file bytes not yet read into the buffer
+    std::uint8_t m_abBuffer[1 << 16];
+};
+
+// Texel rows, or a whole held picture: an allocation that may fail.
+std::unique_ptr<std::uint32_t[]> DXAllocTexels(std::size_t nCount)
+{
+    return std::unique_ptr<std::uint32_t[]>(new (std::nothrow) std::uint32_t[nCount]);
 }
 
 // ------------------------------------------------------------------------ PNG
@@ -65,42 +101,74 @@ bool DXReadFileBounded(const char* pszPath, std::vector<std::uint8_t>* pData)
 // frame holds only trivially destructible values, and longjmp lands in that
 // same frame, so no destructor is ever skipped. Buffers belong to the caller.
 
-struct DXPngSource {
-    const std::uint8_t* pData;
-    std::size_t nSize;
-    std::size_t nPos;
-};
-
 struct DXPngDecoder {
     png_structp png;
     png_infop info;
-    DXPngSource source;
-    std::uint32_t nWidth, nHeight;
+    DXBytes* pBytes;
+    DXImageInfo image;
     bool bInterlaced;
+    bool bNoMemory;  // an allocation of libpng's failed
 };
 
 void DXPngRead(png_structp png, png_bytep pOut, png_size_t nWant)
 {
-    auto* pSrc = static_cast<DXPngSource*>(png_get_io_ptr(png));
-    if (nWant > pSrc->nSize - pSrc->nPos)
-        png_error(png, "unexpected end of file");
-    std::memcpy(pOut, pSrc->pData + pSrc->nPos, nWant);
-    pSrc->nPos += nWant;
+    auto* pBytes = static_cast<DXBytes*>(png_get_io_ptr(png));
+    while (nWant > 0) {
+        if (!pBytes->DXFill(1))
+            png_error(png, "unexpected end of file");
+        const std::size_t n = std::min(nWant, pBytes->Avail());
+        std::memcpy(pOut, pBytes->Next(), n);
+        pBytes->DXConsume(n);
+        pOut += n;
+        nWant -= n;
+    }
 }
 
 [[noreturn]] void DXPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void DXPngWarning(png_structp, png_const_charp) {}
 
+png_voidp DXPngMalloc(png_structp png, png_alloc_size_t nSize)
+{
+    void* p = std::malloc(nSize);
+    if (p == nullptr)
+        static_cast<DXPngDecoder*>(png_get_mem_ptr(png))->bNoMemory = true;
+    return p;
+}
+
+void DXPngFree(png_structp, png_voidp p) { std::free(p); }
+
+DXImageResult DXPngFailure(const DXPngDecoder* pDec)
+{
+    return pDec->bNoMemory ? DXImageResult::OutOfMemory : DXImageResult::InvalidData;
+}
+
+// Bytes of filtered image data a header implies: each row of each pass
+// starts with its filter byte.
+std::uint64_t DXPngDataBytes(std::uint32_t nWidth, std::uint32_t nHeight, std::uint32_t nBitsPerPixel,
+                             bool bInterlaced)
+{
+    auto rowBytes = [&](std::uint64_t nCols) { return 1 + (nCols * nBitsPerPixel + 7) / 8; };
+    if (!bInterlaced)
+        return nHeight * rowBytes(nWidth);
+    std::uint64_t nBytes = 0;
+    for (int nPass = 0; nPass < 7; ++nPass) {
+        const std::uint64_t nCols = PNG_PASS_COLS(nWidth, nPass), nRows = PNG_PASS_ROWS(nHeight, nPass);
+        if (nCols > 0)
+            nBytes += nRows * rowBytes(nCols);
+    }
+    return nBytes;
+}
+
 // Reads the header and sets up the conversion to 8-bit BGRA.
-bool DXPngBegin(DXPngDecoder* pDec)
+DXImageResult DXPngBegin(DXPngDecoder* pDec)
 {
     png_structp png = pDec->png;
     png_infop info = pDec->info;
     if (setjmp(png_jmpbuf(png)))
-        return false;
+        return DXPngFailure(pDec);
 
-    png_set_read_fn(png, &pDec->source, DXPngRead);
+    png_set_read_fn(png, pDec->pBytes, DXPngRead);
     png_set_user_limits(png, D9_MAX_SIDE, D9_MAX_SIDE);
     // A damaged chunk of any kind means a damaged file.
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
@@ -109,13 +177,25 @@ bool DXPngBegin(DXPngDecoder* pDec)
     png_uint_32 nWidth = 0, nHeight = 0;
     int nDepth = 0, nColorType = 0, nInterlace = 0;
     png_get_IHDR(png, info, &nWidth, &nHeight, &nDepth, &nColorType, &nInterlace, nullptr, nullptr);
+    pDec->bInterlaced = nInterlace != PNG_INTERLACE_NONE;
 
+    // What is left of the file must be able to hold the pixels, or a few
+    // bytes claiming 16384 x 16384 would cost a full decode's time.
+    const std::uint64_t nData = DXPngDataBytes(nWidth, nHeight, png_get_channels(png, info) * nDepth,
+                                               pDec->bInterlaced);
+    if (nData > DX_DEFLATE_MAX_RATIO * pDec->pBytes->Left())
+        return DXImageResult::InvalidData;
+    if (pDec->bInterlaced && std::uint64_t{nWidth} * nHeight * 4 > DX_MAX_HELD_BYTES)
+        return DXImageResult::OutOfMemory;
+
+    const bool bTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    pDec->image.bAlpha = bTrns || (nColorType & PNG_COLOR_MASK_ALPHA) != 0;
     // No gamma handling is asked for: texels come out as stored in the file.
     if (nColorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (nColorType == PNG_COLOR_TYPE_GRAY && nDepth < 8)
         png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
+    if (bTrns)
         png_set_tRNS_to_alpha(png);
     if (nDepth == 16)
         png_set_scale_16(png);
@@ -123,83 +203,91 @@ bool DXPngBegin(DXPngDecoder* pDec)
         png_set_gray_to_rgb(png);
     png_set_bgr(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // only where the file has no alpha
-    const int nPasses = png_set_interlace_handling(png);
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(nWidth) * 4)
-        return false;
-    pDec->nWidth = nWidth;
-    pDec->nHeight = nHeight;
-    pDec->bInterlaced = nPasses > 1;
-    return true;
+        return DXImageResult::InvalidData;
+    pDec->image.nWidth = nWidth;
+    pDec->image.nHeight = nHeight;
+    pDec->image.eFormat = DXImageFileFormat::Png;
+    return DXImageResult::Ok;
 }
 
-// Non-interlaced images go a band of rows at a time, so a short file that
-// claims a large size fails before much memory is touched.
-bool DXPngReadRows(DXPngDecoder* pDec, std::uint32_t* pFirst, std::uint32_t nRows)
+DXImageResult DXPngReadRow(DXPngDecoder* pDec, std::uint32_t* pRow)
 {
-    png_bytep apRows[DX_ROWS_PER_STEP];
-    for (std::uint32_t i = 0; i < nRows; ++i)
-        apRows[i] = reinterpret_cast<png_bytep>(pFirst + static_cast<std::size_t>(i) * pDec->nWidth);
     if (setjmp(png_jmpbuf(pDec->png)))
-        return false;
-    png_read_rows(pDec->png, apRows, nullptr, nRows);
-    return true;
+        return DXPngFailure(pDec);
+    png_read_row(pDec->png, reinterpret_cast<png_bytep>(pRow), nullptr);
+    return DXImageResult::Ok;
 }
 
 // Interlaced images need every row at once for the passes.
-bool DXPngReadImage(DXPngDecoder* pDec, png_bytep* apRows)
+DXImageResult DXPngReadImage(DXPngDecoder* pDec, png_bytep* apRows)
 {
     if (setjmp(png_jmpbuf(pDec->png)))
-        return false;
+        return DXPngFailure(pDec);
     png_read_image(pDec->png, apRows);
-    return true;
+    return DXImageResult::Ok;
 }
 
 // Reads through IEND, so damage or truncation after the pixels fails too.
-bool DXPngEnd(DXPngDecoder* pDec)
+DXImageResult DXPngEnd(DXPngDecoder* pDec)
 {
     if (setjmp(png_jmpbuf(pDec->png)))
-        return false;
+        return DXPngFailure(pDec);
     png_read_end(pDec->png, nullptr);
-    return true;
+    return DXImageResult::Ok;
 }
 
-bool DXDecodePng(const std::vector<std::uint8_t>& data, DXImage* pImage)
+DXImageResult DXPngRows(DXPngDecoder* pDec, DXImageSink* pSink)
+{
+    const std::uint32_t nWidth = pDec->image.nWidth, nHeight = pDec->image.nHeight;
+    if (!pDec->bInterlaced) {
+        const std::unique_ptr<std::uint32_t[]> pRow = DXAllocTexels(nWidth);
+        if (!pRow)
+            return DXImageResult::OutOfMemory;
+        for (std::uint32_t y = 0; y < nHeight; ++y) {
+            const DXImageResult eResult = DXPngReadRow(pDec, pRow.get());
+            if (eResult != DXImageResult::Ok)
+                return eResult;
+            pSink->DXRow(pRow.get());
+        }
+        return DXImageResult::Ok;
+    }
+    const std::unique_ptr<std::uint32_t[]> pImage = DXAllocTexels(std::size_t{nWidth} * nHeight);
+    const std::unique_ptr<png_bytep[]> apRows(new (std::nothrow) png_bytep[nHeight]);
+    if (!pImage || !apRows)
+        return DXImageResult::OutOfMemory;
+    for (std::uint32_t y = 0; y < nHeight; ++y)
+        apRows[y] = reinterpret_cast<png_bytep>(&pImage[std::size_t{y} * nWidth]);
+    const DXImageResult eResult = DXPngReadImage(pDec, apRows.get());
+    if (eResult != DXImageResult::Ok)
+        return eResult;
+    for (std::uint32_t y = 0; y < nHeight; ++y)
+        pSink->DXRow(&pImage[std::size_t{y} * nWidth]);
+    return DXImageResult::Ok;
+}
+
+DXImageResult DXReadPng(DXBytes* pBytes, DXImageSink* pSink)
 {
     DXPngDecoder dec{};
-    dec.source = {data.data(), data.size(), 0};
-    dec.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, DXPngError, DXPngWarning);
+    dec.pBytes = pBytes;
+    dec.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, DXPngError, DXPngWarning, &dec, DXPngMalloc,
+                                       DXPngFree);
     if (!dec.png)
-        return false;
+        return DXImageResult::OutOfMemory;
     dec.info = png_create_info_struct(dec.png);
 
-    bool bOk = dec.info && DXPngBegin(&dec);
-    if (bOk) {
-        const std::size_t nTexels = static_cast<std::size_t>(dec.nWidth) * dec.nHeight;
-        if (dec.bInterlaced) {
-            pImage->aPixels.resize(nTexels);
-            std::vector<png_bytep> apRows(dec.nHeight);
-            for (std::uint32_t y = 0; y < dec.nHeight; ++y)
-                apRows[y] = reinterpret_cast<png_bytep>(&pImage->aPixels[static_cast<std::size_t>(y) * dec.nWidth]);
-            bOk = DXPngReadImage(&dec, apRows.data());
-        } else {
-            pImage->aPixels.reserve(nTexels);
-            for (std::uint32_t y = 0; bOk && y < dec.nHeight; y += DX_ROWS_PER_STEP) {
-                const std::uint32_t nRows = std::min(DX_ROWS_PER_STEP, dec.nHeight - y);
-                pImage->aPixels.resize(static_cast<std::size_t>(y + nRows) * dec.nWidth);
-                bOk = DXPngReadRows(&dec, &pImage->aPixels[static_cast<std::size_t>(y) * dec.nWidth], nRows);
-            }
-        }
-        bOk = bOk && DXPngEnd(&dec);
-    }
+    DXImageResult eResult = dec.info ? DXPngBegin(&dec) : DXImageResult::OutOfMemory;
+    if (eResult == DXImageResult::Ok && !pSink->DXStart(dec.image))
+        eResult = DXImageResult::Stopped;
+    if (eResult == DXImageResult::Ok)
+        eResult = DXPngRows(&dec, pSink);
+    if (eResult == DXImageResult::Ok)
+        eResult = DXPngEnd(&dec);
     png_destroy_read_struct(&dec.png, dec.info ? &dec.info : nullptr, nullptr);
-    if (!bOk)
-        return false;
-    pImage->nWidth = dec.nWidth;
-    pImage->nHeight = dec.nHeight;
-    pImage->eFormat = DXImageFileFormat::Png;
-    return true;
+    return eResult;
 }
 
 // ----------------------------------------------------------------------- JPEG
@@ -212,9 +300,16 @@ struct DXJpegError {
     std::jmp_buf jb;
 };
 
+struct DXJpegSource {
+    jpeg_source_mgr mgr;
+    DXBytes* pBytes;
+    std::size_t nGiven;  // bytes last handed to libjpeg, all used when it asks again
+};
+
 struct DXJpegDecoder {
     jpeg_decompress_struct cinfo;
     DXJpegError err;
+    DXJpegSource source;
     bool bCreated;
 };
 
@@ -233,7 +328,51 @@ void DXJpegEmitMessage(j_common_ptr cinfo, int nLevel)
 
 void DXJpegOutputMessage(j_common_ptr) {}
 
-bool DXJpegBegin(DXJpegDecoder* pDec, const std::uint8_t* pData, std::size_t nSize)
+DXImageResult DXJpegFailure(const DXJpegDecoder* pDec)
+{
+    const int nCode = pDec->err.mgr.msg_code;
+    return nCode == JERR_OUT_OF_MEMORY || nCode == JERR_NO_BACKING_STORE ? DXImageResult::OutOfMemory
+                                                                          : DXImageResult::InvalidData;
+}
+
+void DXJpegInitSource(j_decompress_ptr) {}
+
+void DXJpegTermSource(j_decompress_ptr) {}
+
+boolean DXJpegFillInput(j_decompress_ptr cinfo)
+{
+    auto* pSource = reinterpret_cast<DXJpegSource*>(cinfo->src);
+    DXBytes* pBytes = pSource->pBytes;
+    pBytes->DXConsume(pSource->nGiven);
+    pSource->nGiven = 0;
+    if (!pBytes->DXFill(1)) {
+        // The usual answer to a file cut short: a warning, which fails the
+        // read, and an end marker in case it does not.
+        static const JOCTET s_abEnd[2] = {0xFF, JPEG_EOI};
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        pSource->mgr.next_input_byte = s_abEnd;
+        pSource->mgr.bytes_in_buffer = sizeof s_abEnd;
+        return TRUE;
+    }
+    pSource->mgr.next_input_byte = pBytes->Next();
+    pSource->mgr.bytes_in_buffer = pSource->nGiven = pBytes->Avail();
+    return TRUE;
+}
+
+void DXJpegSkipInput(j_decompress_ptr cinfo, long nSkip)
+{
+    jpeg_source_mgr* pMgr = cinfo->src;
+    while (nSkip > static_cast<long>(pMgr->bytes_in_buffer)) {
+        nSkip -= static_cast<long>(pMgr->bytes_in_buffer);
+        DXJpegFillInput(cinfo);
+    }
+    if (nSkip > 0) {
+        pMgr->next_input_byte += nSkip;
+        pMgr->bytes_in_buffer -= static_cast<std::size_t>(nSkip);
+    }
+}
+
+DXImageResult DXJpegBegin(DXJpegDecoder* pDec)
 {
     j_decompress_ptr cinfo = &pDec->cinfo;
     cinfo->err = jpeg_std_error(&pDec->err.mgr);
@@ -241,233 +380,153 @@ bool DXJpegBegin(DXJpegDecoder* pDec, const std::uint8_t* pData, std::size_t nSi
     pDec->err.mgr.emit_message = DXJpegEmitMessage;
     pDec->err.mgr.output_message = DXJpegOutputMessage;
     if (setjmp(pDec->err.jb))
-        return false;
+        return DXJpegFailure(pDec);
 
     jpeg_create_decompress(cinfo);
     pDec->bCreated = true;
-    jpeg_mem_src(cinfo, pData, static_cast<unsigned long>(nSize));
+    // Backing-store-free libjpeg refuses arrays beyond this rather than
+    // allocate them: a second bound behind the check of the header below.
+    cinfo->mem->max_memory_to_use = static_cast<long>(DX_MAX_HELD_BYTES + (16u << 20));
+    DXJpegSource& source = pDec->source;
+    source.mgr.init_source = DXJpegInitSource;
+    source.mgr.fill_input_buffer = DXJpegFillInput;
+    source.mgr.skip_input_data = DXJpegSkipInput;
+    source.mgr.resync_to_restart = jpeg_resync_to_restart;
+    source.mgr.term_source = DXJpegTermSource;
+    source.mgr.next_input_byte = nullptr;
+    source.mgr.bytes_in_buffer = 0;
+    cinfo->src = &source.mgr;
     jpeg_read_header(cinfo, TRUE);
 
     if (cinfo->image_width == 0 || cinfo->image_height == 0 || cinfo->image_width > D9_MAX_SIDE ||
         cinfo->image_height > D9_MAX_SIDE)
-        return false;
+        return DXImageResult::InvalidData;
     // CMYK and YCCK need a colour profile to look right; refused rather than guessed.
     if (cinfo->jpeg_color_space != JCS_GRAYSCALE && cinfo->jpeg_color_space != JCS_YCbCr &&
         cinfo->jpeg_color_space != JCS_RGB)
-        return false;
+        return DXImageResult::InvalidData;
     if (cinfo->progressive_mode) {
+        // Every coefficient is kept until the last scan.
         std::uint64_t nCoefBytes = 0;
         for (int i = 0; i < cinfo->num_components; ++i) {
             const jpeg_component_info& comp = cinfo->comp_info[i];
             nCoefBytes += std::uint64_t{comp.width_in_blocks} * comp.height_in_blocks * sizeof(JBLOCK);
         }
-        if (nCoefBytes > DX_MAX_JPEG_COEF_BYTES)
-            return false;
+        if (nCoefBytes > DX_MAX_HELD_BYTES)
+            return DXImageResult::OutOfMemory;
     }
     cinfo->out_color_space = JCS_EXT_BGRA;  // alpha bytes come out as 0xFF
-    jpeg_start_decompress(cinfo);
-    return cinfo->output_components == 4 && cinfo->output_width == cinfo->image_width &&
-           cinfo->output_height == cinfo->image_height;
+    return DXImageResult::Ok;
 }
 
-bool DXJpegReadRows(DXJpegDecoder* pDec, std::uint32_t* pFirst, std::uint32_t nRows)
+DXImageResult DXJpegStart(DXJpegDecoder* pDec)
 {
     j_decompress_ptr cinfo = &pDec->cinfo;
     if (setjmp(pDec->err.jb))
-        return false;
-    for (std::uint32_t i = 0; i < nRows; ++i) {
-        JSAMPROW pRow = reinterpret_cast<JSAMPROW>(pFirst + static_cast<std::size_t>(i) * cinfo->output_width);
-        if (jpeg_read_scanlines(cinfo, &pRow, 1) != 1)
-            return false;
-    }
-    return true;
+        return DXJpegFailure(pDec);
+    jpeg_start_decompress(cinfo);
+    const bool bOk = cinfo->output_components == 4 && cinfo->output_width == cinfo->image_width &&
+                     cinfo->output_height == cinfo->image_height;
+    return bOk ? DXImageResult::Ok : DXImageResult::InvalidData;
+}
+
+DXImageResult DXJpegReadRow(DXJpegDecoder* pDec, std::uint32_t* pRow)
+{
+    if (setjmp(pDec->err.jb))
+        return DXJpegFailure(pDec);
+    JSAMPROW pSamples = reinterpret_cast<JSAMPROW>(pRow);
+    return jpeg_read_scanlines(&pDec->cinfo, &pSamples, 1) == 1 ? DXImageResult::Ok : DXImageResult::InvalidData;
 }
 
 // Reads through EOI, so a file cut after its last scan fails too.
-bool DXJpegEnd(DXJpegDecoder* pDec)
+DXImageResult DXJpegEnd(DXJpegDecoder* pDec)
 {
     if (setjmp(pDec->err.jb))
-        return false;
+        return DXJpegFailure(pDec);
     jpeg_finish_decompress(&pDec->cinfo);
-    return true;
+    return DXImageResult::Ok;
 }
 
-bool DXDecodeJpeg(const std::vector<std::uint8_t>& data, DXImage* pImage)
+DXImageResult DXJpegRows(DXJpegDecoder* pDec, DXImageSink* pSink)
+{
+    const std::uint32_t nWidth = pDec->cinfo.output_width, nHeight = pDec->cinfo.output_height;
+    const std::unique_ptr<std::uint32_t[]> pRow = DXAllocTexels(nWidth);
+    if (!pRow)
+        return DXImageResult::OutOfMemory;
+    for (std::uint32_t y = 0; y < nHeight; ++y) {
+        const DXImageResult eResult = DXJpegReadRow(pDec, pRow.get());
+        if (eResult != DXImageResult::Ok)
+            return eResult;
+        pSink->DXRow(pRow.get());
+    }
+    return DXImageResult::Ok;
+}
+
+DXImageResult DXReadJpeg(DXBytes* pBytes, DXImageSink* pSink)
 {
     DXJpegDecoder dec{};
-    bool bOk = DXJpegBegin(&dec, data.data(), data.size());
-    const std::uint32_t nWidth = bOk ? dec.cinfo.output_width : 0;
-    const std::uint32_t nHeight = bOk ? dec.cinfo.output_height : 0;
-    if (bOk) {
-        pImage->aPixels.reserve(static_cast<std::size_t>(nWidth) * nHeight);
-        for (std::uint32_t y = 0; bOk && y < nHeight; y += DX_ROWS_PER_STEP) {
-            const std::uint32_t nRows = std::min(DX_ROWS_PER_STEP, nHeight - y);
-            pImage->aPixels.resize(static_cast<std::size_t>(y + nRows) * nWidth);
-            bOk = DXJpegReadRows(&dec, &pImage->aPixels[static_cast<std::size_t>(y) * nWidth], nRows);
-        }
-        bOk = bOk && DXJpegEnd(&dec);
+    dec.source.pBytes = pBytes;
+    DXImageResult eResult = DXJpegBegin(&dec);
+    if (eResult == DXImageResult::Ok) {
+        DXImageInfo info;
+        info.nWidth = dec.cinfo.image_width;
+        info.nHeight = dec.cinfo.image_height;
+        info.eFormat = DXImageFileFormat::Jpeg;
+        if (!pSink->DXStart(info))
+            eResult = DXImageResult::Stopped;
     }
+    if (eResult == DXImageResult::Ok)
+        eResult = DXJpegStart(&dec);
+    if (eResult == DXImageResult::Ok)
+        eResult = DXJpegRows(&dec, pSink);
+    if (eResult == DXImageResult::Ok)
+        eResult = DXJpegEnd(&dec);
     if (dec.bCreated)
         jpeg_destroy_decompress(&dec.cinfo);
-    if (!bOk)
-        return false;
-    pImage->nWidth = nWidth;
-    pImage->nHeight = nHeight;
-    pImage->eFormat = DXImageFileFormat::Jpeg;
-    return true;
+    return eResult;
 }
 
-// -------------------------------------------------------------------- fitting
-
-// One output coordinate's taps along one axis: source index of the first tap
-// and normalised weights.
-struct DXTaps {
-    std::uint32_t nFirst;
-    std::vector<float> aWeight;
-};
-
-// Tent filter from nSrc samples to nDst: its half-width is one source texel
-// when magnifying (bilinear) and the scale ratio when minifying, so every
-// source texel contributes. Taps beyond the edge are dropped and the rest
-// renormalised, which keeps constant images constant up to the border.
-std::vector<DXTaps> DXMakeTaps(std::uint32_t nSrc, std::uint32_t nDst)
+DXImageResult DXReadImage(DXBytes* pBytes, DXImageSink* pSink)
 {
-    std::vector<DXTaps> aTaps(nDst);
-    const double dScale = static_cast<double>(nSrc) / nDst;
-    const double dRadius = std::max(1.0, dScale);
-    for (std::uint32_t i = 0; i < nDst; ++i) {
-        const double dCentre = (i + 0.5) * dScale - 0.5;
-        const auto nLo = static_cast<std::int64_t>(std::max(0.0, std::floor(dCentre - dRadius) + 1));
-        const auto nHi = static_cast<std::int64_t>(std::min<double>(nSrc - 1.0, std::ceil(dCentre + dRadius) - 1));
-        DXTaps& taps = aTaps[i];
-        taps.nFirst = static_cast<std::uint32_t>(std::min<std::int64_t>(nLo, nSrc - 1));
-        double dSum = 0;
-        for (std::int64_t t = nLo; t <= nHi; ++t) {
-            const double w = std::max(0.0, 1.0 - std::fabs(static_cast<double>(t) - dCentre) / dRadius);
-            taps.aWeight.push_back(static_cast<float>(w));
-            dSum += w;
-        }
-        if (dSum <= 0) {  // cannot happen for a radius of at least one; be safe anyway
-            taps.aWeight.assign(1, 1.0f);
-            continue;
-        }
-        for (float& w : taps.aWeight)
-            w = static_cast<float>(w / dSum);
-    }
-    return aTaps;
-}
-
-// Per texel: colour premultiplied by alpha, alpha, and the straight colour,
-// which is kept for areas with no coverage at all (so a wholly transparent
-// region keeps its colour for formats that ignore alpha).
-struct DXAccum {
-    float afPremul[3];
-    float fAlpha;
-    float afStraight[3];
-};
-
-void DXAdd(DXAccum* pSum, const DXAccum& src, float w)
-{
-    for (int c = 0; c < 3; ++c) {
-        pSum->afPremul[c] += w * src.afPremul[c];
-        pSum->afStraight[c] += w * src.afStraight[c];
-    }
-    pSum->fAlpha += w * src.fAlpha;
-}
-
-std::uint32_t DXToByte(float f)
-{
-    return static_cast<std::uint32_t>(std::clamp(std::lround(f), 0L, 255L));
+    static const std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const std::uint8_t JPEG_START[3] = {0xFF, 0xD8, 0xFF};
+    pBytes->DXFill(sizeof PNG_SIGNATURE);
+    auto startsWith = [&](const std::uint8_t* pSig, std::size_t n) {
+        return pBytes->Avail() >= n && std::memcmp(pBytes->Next(), pSig, n) == 0;
+    };
+    if (startsWith(PNG_SIGNATURE, sizeof PNG_SIGNATURE))
+        return DXReadPng(pBytes, pSink);
+    if (startsWith(JPEG_START, sizeof JPEG_START))
+        return DXReadJpeg(pBytes, pSink);
+    return DXImageResult::InvalidData;
 }
 
 }  // namespace
 
-bool DXDecodeImageFile(const char* pszPath, DXImage* pImage)
+DXImageResult DXReadImageFile(const char* pszPath, DXImageSink* pSink)
 {
-    if (!pImage)
-        return false;
-    *pImage = DXImage{};
-    if (!pszPath)
-        return false;
-
-    std::vector<std::uint8_t> data;
-    if (!DXReadFileBounded(pszPath, &data))
-        return false;
-
-    static const std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    bool bOk = false;
-    if (data.size() >= sizeof PNG_SIGNATURE && std::memcmp(data.data(), PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0)
-        bOk = DXDecodePng(data, pImage);
-    else if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        bOk = DXDecodeJpeg(data, pImage);
-    if (!bOk)
-        *pImage = DXImage{};
-    return bOk;
+    if (pszPath == nullptr || pSink == nullptr)
+        return DXImageResult::InvalidData;
+    // Non-blocking, so that opening a FIFO cannot stall us; only regular
+    // files are read, as devices such as /dev/zero never end.
+    const int fd = open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return DXImageResult::InvalidData;
+    struct stat st;
+    DXImageResult eResult = DXImageResult::InvalidData;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= DX_MAX_FILE_BYTES) {
+        DXBytes bytes(fd, static_cast<std::uint64_t>(st.st_size));
+        eResult = DXReadImage(&bytes, pSink);
+    }
+    close(fd);
+    return eResult;
 }
 
-void DXApplyColorKey(DXImage* pImage, std::uint32_t dwColorKey)
+DXImageResult DXReadImageMemory(const std::uint8_t* pData, std::size_t nSize, DXImageSink* pSink)
 {
-    if (!pImage || dwColorKey == 0)
-        return;
-    std::replace(pImage->aPixels.begin(), pImage->aPixels.end(), dwColorKey, std::uint32_t{0});
-}
-
-void DXFitImage(const DXImage& image, std::uint32_t nWidth, std::uint32_t nHeight, void* pDst, std::size_t nPitch)
-{
-    const std::uint32_t nSrcW = image.nWidth, nSrcH = image.nHeight;
-    if (!pDst || nWidth == 0 || nHeight == 0 || nSrcW == 0 || nSrcH == 0 ||
-        image.aPixels.size() != static_cast<std::size_t>(nSrcW) * nSrcH || nPitch < std::size_t{nWidth} * 4)
-        return;
-    auto* pOut = static_cast<std::uint8_t*>(pDst);
-
-    if (nWidth == nSrcW && nHeight == nSrcH) {
-        for (std::uint32_t y = 0; y < nHeight; ++y)
-            std::memcpy(pOut + y * nPitch, &image.aPixels[static_cast<std::size_t>(y) * nSrcW], std::size_t{nWidth} * 4);
-        return;
-    }
-
-    const std::vector<DXTaps> aTapsX = DXMakeTaps(nSrcW, nWidth);
-    const std::vector<DXTaps> aTapsY = DXMakeTaps(nSrcH, nHeight);
-
-    // Horizontal pass into nSrcH rows of nWidth accumulators.
-    std::vector<DXAccum> aRow(static_cast<std::size_t>(nSrcH) * nWidth);
-    for (std::uint32_t y = 0; y < nSrcH; ++y) {
-        const std::uint32_t* pSrc = &image.aPixels[static_cast<std::size_t>(y) * nSrcW];
-        for (std::uint32_t x = 0; x < nWidth; ++x) {
-            const DXTaps& taps = aTapsX[x];
-            DXAccum sum{};
-            for (std::size_t k = 0; k < taps.aWeight.size(); ++k) {
-                const std::uint32_t dw = pSrc[taps.nFirst + k];
-                const float fA = static_cast<float>(dw >> 24) / 255.0f;
-                DXAccum texel{};
-                for (int c = 0; c < 3; ++c) {
-                    const auto f = static_cast<float>((dw >> (16 - 8 * c)) & 0xFF);
-                    texel.afStraight[c] = f;
-                    texel.afPremul[c] = f * fA;
-                }
-                texel.fAlpha = static_cast<float>(dw >> 24);
-                DXAdd(&sum, texel, taps.aWeight[k]);
-            }
-            aRow[static_cast<std::size_t>(y) * nWidth + x] = sum;
-        }
-    }
-
-    // Vertical pass, then back to straight colour.
-    for (std::uint32_t y = 0; y < nHeight; ++y) {
-        const DXTaps& taps = aTapsY[y];
-        auto* pLine = reinterpret_cast<std::uint32_t*>(pOut + y * nPitch);
-        for (std::uint32_t x = 0; x < nWidth; ++x) {
-            DXAccum sum{};
-            for (std::size_t k = 0; k < taps.aWeight.size(); ++k)
-                DXAdd(&sum, aRow[(taps.nFirst + k) * nWidth + x], taps.aWeight[k]);
-            const std::uint32_t nA = DXToByte(sum.fAlpha);
-            const float fCover = sum.fAlpha / 255.0f;
-            std::uint32_t dw = nA << 24;
-            for (int c = 0; c < 3; ++c) {
-                const float f = fCover > 1e-6f ? sum.afPremul[c] / fCover : sum.afStraight[c];
-                dw |= DXToByte(f) << (16 - 8 * c);
-            }
-            std::memcpy(pLine + x, &dw, 4);
-        }
-    }
+    if (pData == nullptr || pSink == nullptr)
+        return DXImageResult::InvalidData;
+    DXBytes bytes(pData, nSize);
+    return DXReadImage(&bytes, pSink);
 }
