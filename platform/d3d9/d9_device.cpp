@@ -1,6 +1,7 @@
 // The software device: a back buffer in memory, scenes, clears and Present.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "d9_device.h"
 #include "d9_direct3d.h"
@@ -59,7 +60,11 @@ HRESULT STDMETHODCALLTYPE D9Device::CreateTexture(UINT Width, UINT Height, UINT 
     // Sprites sample only the top level, so a full chain (0) gets one level too.
     if (Levels > 1)
         D9LogOnce(&bLoggedLevels, "textures get one level; further mip levels are not made");
-    *ppTexture = new D9Texture(this, Width, Height, Format, Pool);
+    try {
+        *ppTexture = new D9Texture(this, Width, Height, Format, Pool);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
