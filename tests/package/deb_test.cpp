@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "package_files.h"
-#include "xgame.h"
 #include "xwine.h"
 
 using namespace std::chrono_literals;
@@ -132,10 +131,6 @@ TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
     xh::FixedClock clock;  // the seed, and so the board, known in advance
     if (!clock.Start(&strWhy))
         SKIP_OR_FAIL(strWhy);
-    xh::Image sheet, background;
-    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &strWhy)) << strWhy;
-    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &strWhy)) << strWhy;
-    const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
 
     const pk::ScratchDir elsewhere("elsewhere");
     xh::Env env = clock.Environment();
@@ -146,20 +141,7 @@ TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
     const Window window = xh::FindWindow(*pServer, "Brindlewick", 30s);
     ASSERT_NE(window, 0u) << "no game window; see " << (s_pDir->Path() / "game.log");
 
-    // The lamps' keyed texels show the background: both pictures were read.
-    xg::LampReport report;
-    const bool bShown = xh::WaitFor(
-        [&] {
-            xh::Image frame;
-            if (!xh::Capture(*pServer, window, &frame))
-                return false;
-            report = xg::CheckLamps(xg::Screen(frame), board, sheet, background, TOLERANCE);
-            return report.errors.empty() && report.nChecked == board.nCols * board.nRows;
-        },
-        20s);
-    EXPECT_TRUE(bShown) << report.errors.size() << " lamps differ, first: "
-                        << (report.errors.empty() ? "" : report.errors[0]);
-
+    EXPECT_TRUE(pk::ShowsTheFirstBoard(*pServer, window, TOLERANCE, 20s));
     xh::Key(*pServer, window, "Escape");  // the game may be gone before the release
     int nExit = -1;
     ASSERT_TRUE(game.WaitExit(15s, &nExit)) << "the game did not end";

@@ -2,7 +2,6 @@
 // this build, under the default prefix.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "package_files.h"

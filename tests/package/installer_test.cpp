@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "package_files.h"
-#include "xgame.h"
 #include "xwine.h"
 
 using namespace std::chrono_literals;
@@ -104,29 +103,13 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsSilen
 
     // From the shortcut, with this test's own folder as Wine's working folder:
     // the game finds its pictures only if the shortcut starts it in its own.
-    std::string strWhy;
-    xh::Image sheet, background;
-    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &strWhy)) << strWhy;
-    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &strWhy)) << strWhy;
-    const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     xh::Process game;
     const std::string strLog = (s.pDir->Path() / "game.log").string();
     ASSERT_TRUE(game.Start({"wine", "start", "/wait", SHORTCUT}, s.prefix.Environment(), s.pDir->Path().string(),
                            strLog));
     const Window window = xh::FindWindow(*s.pServer, "Brindlewick", 120s);
     ASSERT_NE(window, 0u) << "no game window; see " << strLog;
-    xg::LampReport report;
-    const bool bShown = xh::WaitFor(
-        [&] {
-            xh::Image frame;
-            if (!xh::Capture(*s.pServer, window, &frame))
-                return false;
-            report = xg::CheckLamps(xg::Screen(frame), board, sheet, background, TOLERANCE);
-            return report.errors.empty() && report.nChecked == board.nCols * board.nRows;
-        },
-        60s);
-    EXPECT_TRUE(bShown) << report.errors.size() << " lamps differ, first: "
-                        << (report.errors.empty() ? "" : report.errors[0]);
+    EXPECT_TRUE(pk::ShowsTheFirstBoard(*s.pServer, window, TOLERANCE, 60s));
     xh::Key(*s.pServer, window, "Escape");  // the game may be gone before the release
     int nExit = -1;
     EXPECT_TRUE(game.WaitExit(60s, &nExit)) << "the game did not end";

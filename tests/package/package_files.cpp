@@ -1,11 +1,13 @@
-#include <gtest/gtest.h>  // before Xlib.h, whose macros clash with it
-#include <unistd.h>
-
 #include "package_files.h"
+
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "xgame.h"
+#include "xwine.h"
 
 namespace pk {
 
@@ -19,7 +21,8 @@ ScratchDir::ScratchDir(const std::string& strTag)
 ScratchDir::~ScratchDir()
 {
     std::error_code ec;
-    if (!m_path.empty() && !::testing::Test::HasFailure())
+    const bool bFailed = ::testing::Test::HasFailure() || ::testing::UnitTest::GetInstance()->Failed();
+    if (!m_path.empty() && !bFailed)
         fs::remove_all(m_path, ec);
 }
 
@@ -81,6 +84,31 @@ std::set<std::string> InstalledFiles()
 std::set<std::string> InstalledPrograms()
 {
     return {"games/brindlewick", "lib/games/brindlewick/brindlewick"};
+}
+
+::testing::AssertionResult ShowsTheFirstBoard(const xh::XServer& server, Window window, int nTolerance,
+                                              std::chrono::milliseconds timeout)
+{
+    std::string strWhy;
+    xh::Image sheet, background;
+    if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &strWhy) ||
+        !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &strWhy))
+        return ::testing::AssertionFailure() << strWhy;
+    const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
+    xg::LampReport report;
+    const bool bShown = xh::WaitFor(
+        [&] {
+            xh::Image frame;
+            if (!xh::Capture(server, window, &frame))
+                return false;
+            report = xg::CheckLamps(xg::Screen(frame), board, sheet, background, nTolerance);
+            return report.errors.empty() && report.nChecked == board.nCols * board.nRows;
+        },
+        timeout);
+    if (bShown)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << report.errors.size() << " lamps differ from the board, first: "
+                                         << (report.errors.empty() ? "none checked" : report.errors[0]);
 }
 
 std::map<std::string, std::string> DesktopEntry(const fs::path& path)

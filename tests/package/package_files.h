@@ -2,11 +2,14 @@
 // file trees, and the files an installed game consists of.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>  // before Xlib.h, whose macros clash with it
 
 #include "skip.h"
 #include "xharness.h"
@@ -15,7 +18,7 @@ namespace pk {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under /tmp, removed with the object unless the test failed
+// A fresh folder under /tmp, removed with the object unless a test failed
 // (then kept for its logs).
 class ScratchDir {
 public:
@@ -47,6 +50,12 @@ std::string ReadFile(const fs::path& path);
 std::set<std::string> InstalledFiles();
 // The installed files that must be executable.
 std::set<std::string> InstalledPrograms();
+
+// Waits until the game's window shows the board of the fixed clock's seed
+// (xh::FixedClock) over its background, lamp for lamp: so both pictures were
+// found, wherever the game was started from.
+::testing::AssertionResult ShowsTheFirstBoard(const xh::XServer& server, Window window, int nTolerance,
+                                              std::chrono::milliseconds timeout);
 
 // The keys of a desktop entry's [Desktop Entry] group.
 std::map<std::string, std::string> DesktopEntry(const fs::path& path);
