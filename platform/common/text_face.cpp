@@ -111,10 +111,10 @@ public:
 
     const TxtGlyph& Glyph(char32_t ch) override
     {
-        const auto it = m_glyphs.find(ch);
-        if (it != m_glyphs.end())
+        const auto it = m_mapGlyphs.find(ch);
+        if (it != m_mapGlyphs.end())
             return it->second.glyph;
-        Entry& entry = m_glyphs[ch];
+        Entry& entry = m_mapGlyphs[ch];
         Rasterise(ch, &entry);
         m_nRasterised++;
         return entry.glyph;
@@ -172,7 +172,7 @@ private:
     bool m_bOblique;
     int m_nRasterised = 0;
     // Nodes never move, so references handed out stay valid for the face's life.
-    std::unordered_map<char32_t, Entry> m_glyphs;
+    std::unordered_map<char32_t, Entry> m_mapGlyphs;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ std::uint64_t D9NewSourceId()
     return ++s_nNext;
 }
 
-void D9Device::D9Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend)
+void D9Device::Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend)
 {
     if (nItems == 0)
         return;

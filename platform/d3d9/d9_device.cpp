@@ -96,7 +96,7 @@ HRESULT STDMETHODCALLTYPE D9Device::Clear(DWORD Count, const D3DRECT* pRects, DW
         m_dwClearColor = Color;
         return D3D_OK;
     }
-    D9ResolveClear();
+    ResolveClear();
     m_backRecipe.bValid = false;
     m_bOnlyCleared = false;
     for (DWORD i = 0; i < Count; i++) {
@@ -109,7 +109,7 @@ HRESULT STDMETHODCALLTYPE D9Device::Clear(DWORD Count, const D3DRECT* pRects, DW
     return D3D_OK;
 }
 
-void D9Device::D9ResolveClear()
+void D9Device::ResolveClear()
 {
     if (m_bClearPending) {
         std::fill(m_aBack.begin(), m_aBack.end(), m_dwClearColor);
@@ -134,7 +134,7 @@ HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT*
         return D3DERR_INVALIDCALL;
     }
 
-    D9ResolveClear();
+    ResolveClear();
     if (m_pPresenter) {
         const HRESULT hr = m_pPresenter->Show(m_aBack.data(), m_bFrontValid ? m_aFront.data() : nullptr, m_nWidth,
                                               m_nHeight);
@@ -156,7 +156,7 @@ HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT*
     return D3D_OK;
 }
 
-const std::uint32_t* D9Device::D9Front(int* pnWidth, int* pnHeight) const
+const std::uint32_t* D9Device::Front(int* pnWidth, int* pnHeight) const
 {
     if (pnWidth != nullptr)
         *pnWidth = m_nWidth;
@@ -169,10 +169,10 @@ const std::uint32_t* D9PresentedFrame(IDirect3DDevice9* pDevice, int* pnWidth, i
 {
     if (pDevice == nullptr)
         return nullptr;
-    return D9Device::From(pDevice)->D9Front(pnWidth, pnHeight);
+    return D9Device::From(pDevice)->Front(pnWidth, pnHeight);
 }
 
 unsigned D9PresentCount(IDirect3DDevice9* pDevice)
 {
-    return pDevice != nullptr ? D9Device::From(pDevice)->D9Presents() : 0;
+    return pDevice != nullptr ? D9Device::From(pDevice)->Presents() : 0;
 }

@@ -36,13 +36,13 @@ public:
 
     // Draws the items in order onto the back buffer. bBlend: source alpha over,
     // texels of zero alpha skipped; otherwise the modulated texels replace the target.
-    void D9Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend);
+    void Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend);
 
-    const std::uint32_t* D9Front(int* pnWidth, int* pnHeight) const;
-    unsigned D9Presents() const { return m_nPresents; }
+    const std::uint32_t* Front(int* pnWidth, int* pnHeight) const;
+    unsigned Presents() const { return m_nPresents; }
 
 private:
-    void D9ResolveClear();
+    void ResolveClear();
 
     D9Direct3D* m_pD3D;
     HWND m_hWindow;  // null: headless

@@ -12,7 +12,7 @@ D9Texture::D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFo
       m_eFormat(eFormat), m_ePool(ePool), m_aTexels(static_cast<std::size_t>(nWidth) * nHeight, 0u)
 {
     m_pDevice->AddRef();
-    D9Analyse();
+    Analyse();
 }
 
 D9Texture::~D9Texture() { m_pDevice->Release(); }
@@ -64,7 +64,7 @@ HRESULT STDMETHODCALLTYPE D9Texture::UnlockRect(UINT Level)
         return D3DERR_INVALIDCALL;
     m_bLocked = false;
     if (m_bLockWrites)
-        D9Analyse();
+        Analyse();
     return D3D_OK;
 }
 
@@ -78,7 +78,7 @@ D9Alpha D9AlphaOf(std::uint32_t t)
 }  // namespace
 
 // Blits read these spans, not the alpha, so they must follow every write.
-void D9Texture::D9Analyse()
+void D9Texture::Analyse()
 {
     if (m_eFormat == D3DFMT_X8R8G8B8) {
         // No alpha channel: every texel is opaque when drawn.

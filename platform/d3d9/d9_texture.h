@@ -59,12 +59,12 @@ public:
         const std::uint32_t* p = m_aBlendTerms.data() + nTexel;
         return {p, p + m_nTermsPlane, p + 2 * m_nTermsPlane};
     }
-    // Direct fill by the layer's loaders, whatever the pool; D9Written after.
-    std::uint32_t* D9Write() { return m_aTexels.data(); }
-    void D9Written() { D9Analyse(); }
+    // Direct fill by the layer's loaders, whatever the pool; TexelsWritten after.
+    std::uint32_t* WritableTexels() { return m_aTexels.data(); }
+    void TexelsWritten() { Analyse(); }
 
 private:
-    void D9Analyse();
+    void Analyse();
 
     D9Device* m_pDevice;
     int m_nWidth, m_nHeight;

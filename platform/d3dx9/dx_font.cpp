@@ -43,10 +43,10 @@ public:
     INT STDMETHODCALLTYPE DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
                                     D3DCOLOR Color) override;
 
-    int DXRasterised() const { return m_pFace->RasterisedCount(); }
+    int Rasterised() const { return m_pFace->RasterisedCount(); }
 
 private:
-    const TxtGlyph& DXGlyph(char32_t ch)
+    const TxtGlyph& Glyph(char32_t ch)
     {
         if (ch < m_apAscii.size()) {
             if (m_apAscii[ch] == nullptr)
@@ -56,7 +56,7 @@ private:
         return m_pFace->Glyph(ch);
     }
     template <typename CharAt>
-    INT DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
+    INT LayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
                  D3DCOLOR Color);
 
     D9Device* m_pDevice;
@@ -67,7 +67,7 @@ private:
 };
 
 template <typename CharAt>
-INT DXFont::DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
+INT DXFont::LayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
                      D3DCOLOR Color)
 {
     const bool bClip = (Format & DX_DT_NOCLIP) == 0;
@@ -86,7 +86,7 @@ INT DXFont::DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, cons
         }
         if (ch == U'\r')
             continue;
-        const TxtGlyph& glyph = DXGlyph(ch);
+        const TxtGlyph& glyph = Glyph(ch);
         const int nX = nPen + glyph.nLeft, nY = nBaseline + glyph.nTop;
         nPen += glyph.nAdvance;
         if (glyph.pCoverage == nullptr || glyph.nWidth <= 0 || glyph.nHeight <= 0)
@@ -111,7 +111,7 @@ INT DXFont::DXLayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, cons
                 continue;
         }
         item.dwColor = Color;
-        pSprite->DXQueue(item, nX, nY, this);
+        pSprite->Queue(item, nX, nY, this);
     }
     return nLines * nLineHeight;
 }
@@ -127,7 +127,7 @@ INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, IN
         return 0;
     }
     DXSprite* pTarget = pSprite != nullptr ? DXSprite::From(pSprite) : nullptr;
-    if (pTarget != nullptr && !pTarget->DXBegun()) {
+    if (pTarget != nullptr && !pTarget->Begun()) {
         D9LogOnce(&bLoggedSprite, "DrawText: the sprite given is not between Begin and End");
         return 0;
     }
@@ -149,12 +149,12 @@ INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, IN
         // Code page 949 keeps ASCII as it is: such text needs no decoding (and no allocation).
         const bool bAscii = std::all_of(pString, pString + nBytes, [](char c) { return (c & 0x80) == 0; });
         if (bAscii) {
-            nHeight = DXLayOut(
+            nHeight = LayOut(
                 pTarget, [pString](std::size_t i) { return static_cast<char32_t>(pString[i]); }, nBytes, *pRect,
                 Format, Color);
         } else {
             const std::u32string sText = TxtDecodeAnsi(pString, static_cast<int>(std::min<std::size_t>(nBytes, 0x7FFFFFFF)));
-            nHeight = DXLayOut(
+            nHeight = LayOut(
                 pTarget, [&sText](std::size_t i) { return sText[i]; }, sText.size(), *pRect, Format, Color);
         }
     }
@@ -167,7 +167,7 @@ INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, IN
 
 int DXFontRasterisedCount(ID3DXFont* pFont)
 {
-    return pFont != nullptr ? static_cast<DXFont*>(pFont)->DXRasterised() : 0;
+    return pFont != nullptr ? static_cast<DXFont*>(pFont)->Rasterised() : 0;
 }
 
 HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width, UINT Weight, UINT, BOOL Italic,

@@ -70,7 +70,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Begin(DWORD Flags)
     return D3D_OK;
 }
 
-void DXSprite::DXQueue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner)
+void DXSprite::Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner)
 {
     // Only the 2D affine part applies: sprites lie in the z = 0 plane and the
     // target is addressed in pixels.
@@ -118,7 +118,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT
     // The rectangle's top-left corner sits at position - centre in sprite space.
     const double fX = (pPosition ? pPosition->x : 0.0) - (pCenter ? pCenter->x : 0.0) - item.nSrcLeft;
     const double fY = (pPosition ? pPosition->y : 0.0) - (pCenter ? pCenter->y : 0.0) - item.nSrcTop;
-    DXQueue(item, fX, fY, pTexture);
+    Queue(item, fX, fY, pTexture);
     return D3D_OK;
 }
 
@@ -126,7 +126,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Flush()
 {
     if (!m_bBegun)
         return D3DERR_INVALIDCALL;
-    m_pDevice->D9Compose(m_aItems.data(), m_aItems.size(), (m_dwFlags & D3DXSPRITE_ALPHABLEND) != 0);
+    m_pDevice->Compose(m_aItems.data(), m_aItems.size(), (m_dwFlags & D3DXSPRITE_ALPHABLEND) != 0);
     m_aItems.clear();
     for (IUnknown* pOwner : m_aOwners)
         pOwner->Release();

@@ -25,10 +25,10 @@ public:
     HRESULT STDMETHODCALLTYPE Flush() override;
     HRESULT STDMETHODCALLTYPE End() override;
 
-    bool DXBegun() const { return m_bBegun; }
+    bool Begun() const { return m_bBegun; }
     // Queues an item whose source point p lands at (p + offset) in sprite
     // space, then goes through the current transform. pOwner is held until drawn.
-    void DXQueue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
+    void Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
 
 private:
     D9Device* m_pDevice;

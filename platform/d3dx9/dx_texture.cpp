@@ -36,7 +36,7 @@ public:
     DXTextureSink(const DXTextureSink&) = delete;
     DXTextureSink& operator=(const DXTextureSink&) = delete;
 
-    bool DXStart(const DXImageInfo& info) override
+    bool Start(const DXImageInfo& info) override
     {
         m_info = info;
         // The file's own format decides when the caller leaves it open.
@@ -50,21 +50,21 @@ public:
                                         &m_pTexture, nullptr);
         if (FAILED(m_hr))
             return false;
-        m_hr = DXResultHr(m_fitter.DXInit(info.nWidth, info.nHeight, nWidth, nHeight,
-                                          D9Texture::From(m_pTexture)->D9Write(), std::size_t{nWidth} * 4));
+        m_hr = DXResultHr(m_fitter.Init(info.nWidth, info.nHeight, nWidth, nHeight,
+                                          D9Texture::From(m_pTexture)->WritableTexels(), std::size_t{nWidth} * 4));
         return SUCCEEDED(m_hr);
     }
-    void DXRow(std::uint32_t* pRow) override
+    void Row(std::uint32_t* pRow) override
     {
         DXApplyColorKey(pRow, m_info.nWidth, m_dwColorKey);
-        m_fitter.DXAddRow(pRow);
+        m_fitter.AddRow(pRow);
     }
 
     HRESULT Hr() const { return m_hr; }
     const DXImageInfo& Info() const { return m_info; }
-    IDirect3DTexture9* DXTake()
+    IDirect3DTexture9* Take()
     {
-        D9Texture::From(m_pTexture)->D9Written();
+        D9Texture::From(m_pTexture)->TexelsWritten();
         IDirect3DTexture9* pTexture = m_pTexture;
         m_pTexture = nullptr;
         return pTexture;
@@ -111,6 +111,6 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pS
         pSrcInfo->ResourceType = D3DRTYPE_TEXTURE;
         pSrcInfo->ImageFileFormat = info.eFormat == DXImageFileFormat::Png ? D3DXIFF_PNG : D3DXIFF_JPG;
     }
-    *ppTexture = sink.DXTake();
+    *ppTexture = sink.Take();
     return D3D_OK;
 }

@@ -65,14 +65,14 @@ public:
         : m_sink(pPicture), m_duringRead(std::move(duringRead))
     {
     }
-    bool DXStart(const DXImageInfo& info) override { return m_sink.DXStart(info); }
-    void DXRow(std::uint32_t* pRow) override
+    bool Start(const DXImageInfo& info) override { return m_sink.Start(info); }
+    void Row(std::uint32_t* pRow) override
     {
         if (m_duringRead) {
             m_duringRead();
             m_duringRead = nullptr;
         }
-        m_sink.DXRow(pRow);
+        m_sink.Row(pRow);
     }
 
 private:

@@ -23,9 +23,9 @@ Picture MakeImage(std::uint32_t nWidth, std::uint32_t nHeight, std::vector<std::
 void FitInto(const Picture& image, std::uint32_t nWidth, std::uint32_t nHeight, void* pDst, std::size_t nPitch)
 {
     DXFitter fitter;
-    ASSERT_EQ(fitter.DXInit(image.nWidth, image.nHeight, nWidth, nHeight, pDst, nPitch), DXImageResult::Ok);
+    ASSERT_EQ(fitter.Init(image.nWidth, image.nHeight, nWidth, nHeight, pDst, nPitch), DXImageResult::Ok);
     for (std::uint32_t y = 0; y < image.nHeight; ++y)
-        fitter.DXAddRow(&image.aPixels[std::size_t{y} * image.nWidth]);
+        fitter.AddRow(&image.aPixels[std::size_t{y} * image.nWidth]);
 }
 
 std::vector<std::uint32_t> Fit(const Picture& image, std::uint32_t nWidth, std::uint32_t nHeight)
@@ -153,13 +153,13 @@ TEST(ImageFit, UnusableArgumentsWriteNothing)
     };
     for (const Case& c : aCases) {
         DXFitter fitter;
-        EXPECT_EQ(fitter.DXInit(c.nSrcW, c.nSrcH, c.nDstW, c.nDstH, c.pDst, c.nPitch), DXImageResult::InvalidData)
+        EXPECT_EQ(fitter.Init(c.nSrcW, c.nSrcH, c.nDstW, c.nDstH, c.pDst, c.nPitch), DXImageResult::InvalidData)
             << c.pszWhat;
-        fitter.DXAddRow(adwRow);
-        fitter.DXAddRow(adwRow);
+        fitter.AddRow(adwRow);
+        fitter.AddRow(adwRow);
     }
     DXFitter unused;
-    unused.DXAddRow(adwRow);
+    unused.AddRow(adwRow);
     EXPECT_EQ(aOut, std::vector<std::uint32_t>(16, 0xCDCDCDCD));
 }
 

@@ -36,7 +36,7 @@ struct Picture {
 class PictureSink final : public DXImageSink {
 public:
     explicit PictureSink(Picture* pPicture) : m_pPicture(pPicture) {}
-    bool DXStart(const DXImageInfo& info) override
+    bool Start(const DXImageInfo& info) override
     {
         m_pPicture->nWidth = info.nWidth;
         m_pPicture->nHeight = info.nHeight;
@@ -45,7 +45,7 @@ public:
         m_pPicture->nStarts++;
         return true;
     }
-    void DXRow(std::uint32_t* pRow) override
+    void Row(std::uint32_t* pRow) override
     {
         m_pPicture->nRows++;
         m_pPicture->aPixels.insert(m_pPicture->aPixels.end(), pRow, pRow + m_pPicture->nWidth);

@@ -49,7 +49,7 @@ void DXApplyColorKey(std::uint32_t* pTexels, std::size_t nCount, std::uint32_t d
 // when magnifying (bilinear) and the scale ratio when minifying, so every
 // source texel contributes. Taps beyond the edge are dropped and the rest
 // renormalised, which keeps constant images constant up to the border.
-void DXFitter::DXMakeAxis(std::uint32_t nSrc, std::uint32_t nDst, Axis* pAxis)
+void DXFitter::MakeAxis(std::uint32_t nSrc, std::uint32_t nDst, Axis* pAxis)
 {
     pAxis->aTaps.resize(nDst);
     pAxis->aWeights.clear();
@@ -79,7 +79,7 @@ void DXFitter::DXMakeAxis(std::uint32_t nSrc, std::uint32_t nDst, Axis* pAxis)
     }
 }
 
-DXImageResult DXFitter::DXInit(std::uint32_t nSrcWidth, std::uint32_t nSrcHeight, std::uint32_t nDstWidth,
+DXImageResult DXFitter::Init(std::uint32_t nSrcWidth, std::uint32_t nSrcHeight, std::uint32_t nDstWidth,
                                std::uint32_t nDstHeight, void* pDst, std::size_t nPitch)
 {
     *this = DXFitter{};
@@ -97,8 +97,8 @@ DXImageResult DXFitter::DXInit(std::uint32_t nSrcWidth, std::uint32_t nSrcHeight
         return DXImageResult::Ok;
 
     try {
-        DXMakeAxis(nSrcWidth, nDstWidth, &m_x);
-        DXMakeAxis(nSrcHeight, nDstHeight, &m_y);
+        MakeAxis(nSrcWidth, nDstWidth, &m_x);
+        MakeAxis(nSrcHeight, nDstHeight, &m_y);
 
         // Gathering holds as many filtered source rows as an output row has
         // taps; scattering as many output rows as share one source row. The
@@ -127,7 +127,7 @@ DXImageResult DXFitter::DXInit(std::uint32_t nSrcWidth, std::uint32_t nSrcHeight
     return DXImageResult::Ok;
 }
 
-void DXFitter::DXFilterRow(const std::uint32_t* pRow, Sum* pOut)
+void DXFitter::FilterRow(const std::uint32_t* pRow, Sum* pOut)
 {
     for (std::uint32_t x = 0; x < m_nSrcWidth; ++x) {
         const std::uint32_t dw = pRow[x];
@@ -151,7 +151,7 @@ void DXFitter::DXFilterRow(const std::uint32_t* pRow, Sum* pOut)
 }
 
 // Writes output row y from its sums, back in straight colour.
-void DXFitter::DXEmit(std::uint32_t y, const Sum* pSums)
+void DXFitter::Emit(std::uint32_t y, const Sum* pSums)
 {
     auto* pLine = reinterpret_cast<std::uint32_t*>(m_pDst + y * m_nPitch);
     for (std::uint32_t x = 0; x < m_nDstWidth; ++x) {
@@ -167,7 +167,7 @@ void DXFitter::DXEmit(std::uint32_t y, const Sum* pSums)
     }
 }
 
-void DXFitter::DXAddRow(const std::uint32_t* pRow)
+void DXFitter::AddRow(const std::uint32_t* pRow)
 {
     if (m_pDst == nullptr || m_nNextSrc >= m_nSrcHeight)
         return;
@@ -179,7 +179,7 @@ void DXFitter::DXAddRow(const std::uint32_t* pRow)
     // Both ways add each output row's terms in source order from zero, so
     // they give the same floats.
     if (!m_bScatter) {
-        DXFilterRow(pRow, &m_aSlots[std::size_t{s % m_nSlots} * m_nDstWidth]);
+        FilterRow(pRow, &m_aSlots[std::size_t{s % m_nSlots} * m_nDstWidth]);
         for (; m_nNextDst < m_nDstHeight; ++m_nNextDst) {
             const Taps& taps = m_y.aTaps[m_nNextDst];
             if (taps.nFirst + taps.nCount - 1 > s)
@@ -191,11 +191,11 @@ void DXFitter::DXAddRow(const std::uint32_t* pRow)
                 for (std::uint32_t x = 0; x < m_nDstWidth; ++x)
                     DXAdd(&m_aRow[x], pSrc[x], w);
             }
-            DXEmit(m_nNextDst, m_aRow.data());
+            Emit(m_nNextDst, m_aRow.data());
         }
         return;
     }
-    DXFilterRow(pRow, m_aRow.data());
+    FilterRow(pRow, m_aRow.data());
     for (std::uint32_t y = m_nNextDst; y < m_nDstHeight && m_y.aTaps[y].nFirst <= s; ++y) {
         const Taps& taps = m_y.aTaps[y];
         const std::uint32_t k = s - taps.nFirst;
@@ -206,7 +206,7 @@ void DXFitter::DXAddRow(const std::uint32_t* pRow)
         for (std::uint32_t x = 0; x < m_nDstWidth; ++x)
             DXAdd(&pAcc[x], m_aRow[x], w);
         if (k + 1 == taps.nCount) {
-            DXEmit(y, pAcc);
+            Emit(y, pAcc);
             std::fill(pAcc, pAcc + m_nDstWidth, Sum{});
             m_nNextDst = y + 1;
         }

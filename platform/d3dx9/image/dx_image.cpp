@@ -251,7 +251,7 @@ DXImageResult DXPngRows(DXPngDecoder* pDec, DXImageSink* pSink)
             const DXImageResult eResult = DXPngReadRow(pDec, pRow.get());
             if (eResult != DXImageResult::Ok)
                 return eResult;
-            pSink->DXRow(pRow.get());
+            pSink->Row(pRow.get());
         }
         return DXImageResult::Ok;
     }
@@ -265,7 +265,7 @@ DXImageResult DXPngRows(DXPngDecoder* pDec, DXImageSink* pSink)
     if (eResult != DXImageResult::Ok)
         return eResult;
     for (std::uint32_t y = 0; y < nHeight; ++y)
-        pSink->DXRow(&pImage[std::size_t{y} * nWidth]);
+        pSink->Row(&pImage[std::size_t{y} * nWidth]);
     return DXImageResult::Ok;
 }
 
@@ -280,7 +280,7 @@ DXImageResult DXReadPng(DXBytes* pBytes, DXImageSink* pSink)
     dec.info = png_create_info_struct(dec.png);
 
     DXImageResult eResult = dec.info ? DXPngBegin(&dec) : DXImageResult::OutOfMemory;
-    if (eResult == DXImageResult::Ok && !pSink->DXStart(dec.image))
+    if (eResult == DXImageResult::Ok && !pSink->Start(dec.image))
         eResult = DXImageResult::Stopped;
     if (eResult == DXImageResult::Ok)
         eResult = DXPngRows(&dec, pSink);
@@ -457,7 +457,7 @@ DXImageResult DXJpegRows(DXJpegDecoder* pDec, DXImageSink* pSink)
         const DXImageResult eResult = DXJpegReadRow(pDec, pRow.get());
         if (eResult != DXImageResult::Ok)
             return eResult;
-        pSink->DXRow(pRow.get());
+        pSink->Row(pRow.get());
     }
     return DXImageResult::Ok;
 }
@@ -472,7 +472,7 @@ DXImageResult DXReadJpeg(DXBytes* pBytes, DXImageSink* pSink)
         info.nWidth = dec.cinfo.image_width;
         info.nHeight = dec.cinfo.image_height;
         info.eFormat = DXImageFileFormat::Jpeg;
-        if (!pSink->DXStart(info))
+        if (!pSink->Start(info))
             eResult = DXImageResult::Stopped;
     }
     if (eResult == DXImageResult::Ok)

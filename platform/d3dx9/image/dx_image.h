@@ -33,9 +33,9 @@ struct DXImageInfo {
 class DXImageSink {
 public:
     // False declines the picture and ends the read with Stopped.
-    virtual bool DXStart(const DXImageInfo& info) = 0;
+    virtual bool Start(const DXImageInfo& info) = 0;
     // nWidth texels, which the sink may change in place.
-    virtual void DXRow(std::uint32_t* pRow) = 0;
+    virtual void Row(std::uint32_t* pRow) = 0;
 
 protected:
     ~DXImageSink() = default;
@@ -60,10 +60,10 @@ class DXFitter {
 public:
     // pDst: nDstHeight rows of nPitch bytes, texels as A8R8G8B8. InvalidData
     // for unusable arguments, OutOfMemory when the buffers cannot be had.
-    DXImageResult DXInit(std::uint32_t nSrcWidth, std::uint32_t nSrcHeight, std::uint32_t nDstWidth,
+    DXImageResult Init(std::uint32_t nSrcWidth, std::uint32_t nSrcHeight, std::uint32_t nDstWidth,
                          std::uint32_t nDstHeight, void* pDst, std::size_t nPitch);
     // The next source row, nSrcWidth texels. Rows beyond nSrcHeight are ignored.
-    void DXAddRow(const std::uint32_t* pRow);
+    void AddRow(const std::uint32_t* pRow);
 
     // One source texel's contribution: colour premultiplied by alpha, alpha,
     // and the straight colour, kept for areas with no coverage at all (so a
@@ -84,9 +84,9 @@ private:
         std::vector<Taps> aTaps;
         std::vector<float> aWeights;
     };
-    static void DXMakeAxis(std::uint32_t nSrc, std::uint32_t nDst, Axis* pAxis);
-    void DXFilterRow(const std::uint32_t* pRow, Sum* pOut);
-    void DXEmit(std::uint32_t y, const Sum* pSums);
+    static void MakeAxis(std::uint32_t nSrc, std::uint32_t nDst, Axis* pAxis);
+    void FilterRow(const std::uint32_t* pRow, Sum* pOut);
+    void Emit(std::uint32_t y, const Sum* pSums);
 
     std::uint32_t m_nSrcWidth = 0, m_nSrcHeight = 0, m_nDstWidth = 0, m_nDstHeight = 0;
     std::uint8_t* m_pDst = nullptr;
