@@ -105,16 +105,16 @@ void BM_CopyBound(benchmark::State& state)
 
 
 // One text as an ARGB picture: coverage in alpha, the colour in RGB.
-SDL_Texture* MakeTextTexture(SDL_Renderer* pRenderer, TxtFace& face, const char* psz, std::uint32_t dwColor,
+SDL_Texture* MakeTextTexture(SDL_Renderer* pRenderer, TxtFace& face, const char* pszText, std::uint32_t dwColor,
                              SDL_Rect* pRect)
 {
     int nWidth = 0;
-    for (const char* p = psz; *p; p++)
+    for (const char* p = pszText; *p; p++)
         nWidth += face.Glyph(static_cast<char32_t>(*p)).nAdvance;
     const int nHeight = face.Ascent() + face.Descent();
     std::vector<std::uint32_t> a(static_cast<std::size_t>(std::max(nWidth, 1)) * nHeight, 0);
     int nPen = 0;
-    for (const char* p = psz; *p; p++) {
+    for (const char* p = pszText; *p; p++) {
         const TxtGlyph& g = face.Glyph(static_cast<char32_t>(*p));
         for (int v = 0; v < g.nHeight; v++)
             for (int u = 0; u < g.nWidth; u++) {
@@ -243,9 +243,9 @@ Interleaved MeasureInterleaved()
         fn();
         double fBest = 1e30;
         for (int i = 0; i < nCalls; i++) {
-            const auto t0 = Clock::now();
+            const auto tStart = Clock::now();
             fn();
-            fBest = std::min(fBest, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            fBest = std::min(fBest, std::chrono::duration<double, std::micro>(Clock::now() - tStart).count());
         }
         return fBest;
     };

@@ -28,11 +28,11 @@ constexpr long RESIDENT_GROWTH_LIMIT_KB = 100 * 1024;
 long StatusKb(const char* pszField)
 {
     std::ifstream in("/proc/self/status");
-    std::string strLine;
+    std::string sLine;
     const std::size_t nLen = std::strlen(pszField);
-    while (std::getline(in, strLine))
-        if (strLine.compare(0, nLen, pszField) == 0 && strLine[nLen] == ':')
-            return std::stol(strLine.substr(nLen + 1));
+    while (std::getline(in, sLine))
+        if (sLine.compare(0, nLen, pszField) == 0 && sLine[nLen] == ':')
+            return std::stol(sLine.substr(nLen + 1));
     return -1;
 }
 
@@ -74,10 +74,10 @@ protected:
         D3DTest::TearDown();
     }
 
-    // Loads strPath into a texture of nWidth x nHeight in a child process,
+    // Loads sPath into a texture of nWidth x nHeight in a child process,
     // on the device made here, with an address space that may grow by
     // ADDRESS_SPACE_HEADROOM_KB only.
-    Child LoadInChild(const std::string& strPath, UINT nWidth, UINT nHeight)
+    Child LoadInChild(const std::string& sPath, UINT nWidth, UINT nHeight)
     {
         Child child;
         int afd[2];
@@ -89,7 +89,7 @@ protected:
             close(afd[0]);
             Outcome outcome;
             try {
-                outcome = Load(strPath, nWidth, nHeight);
+                outcome = Load(sPath, nWidth, nHeight);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "the load threw: %s\n", e.what());
                 _exit(THREW);
@@ -109,7 +109,7 @@ protected:
         return child;
     }
 
-    Outcome Load(const std::string& strPath, UINT nWidth, UINT nHeight)
+    Outcome Load(const std::string& sPath, UINT nWidth, UINT nHeight)
     {
         Outcome outcome;
         // The peak starts afresh from here ("5" resets the high-water mark).
@@ -121,7 +121,7 @@ protected:
 
         D3DXIMAGE_INFO info{};
         IDirect3DTexture9* pTex = nullptr;
-        outcome.hr = D3DXCreateTextureFromFileExA(m_pDevice, strPath.c_str(), nWidth, nHeight, 1, 0, D3DFMT_X8R8G8B8,
+        outcome.hr = D3DXCreateTextureFromFileExA(m_pDevice, sPath.c_str(), nWidth, nHeight, 1, 0, D3DFMT_X8R8G8B8,
                                                   D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &pTex);
         outcome.nGrowthKb = StatusKb("VmHWM") - nBefore;
         outcome.nSrcWidth = info.Width;
@@ -146,12 +146,12 @@ TEST_F(BoundedLoad, HostilePicturesLoadWithinTheBound)
 {
     const std::pair<UINT, UINT> aSizes[] = {{640, 480}, {46, 23}};
     for (const HostilePicture& picture : HostilePictures()) {
-        const std::string strPath = (m_dir / "picture").string();
-        ASSERT_TRUE(WriteBytes(strPath, picture.data));
+        const std::string sPath = (m_dir / "picture").string();
+        ASSERT_TRUE(WriteBytes(sPath, picture.data));
         for (const auto& [nWidth, nHeight] : aSizes) {
             SCOPED_TRACE(std::string(picture.pszName) + " at " + std::to_string(nWidth) + " x " +
                          std::to_string(nHeight));
-            const Child child = LoadInChild(strPath, nWidth, nHeight);
+            const Child child = LoadInChild(sPath, nWidth, nHeight);
             EXPECT_TRUE(child.bExited) << HowItEnded(child);
             if (!child.bExited)
                 continue;
@@ -172,9 +172,9 @@ TEST_F(BoundedLoad, HostilePicturesLoadWithinTheBound)
 // which the limit does not allow: an error result, not the end of the process.
 TEST_F(BoundedLoad, ATextureBeyondTheMemoryLeftIsAnErrorResult)
 {
-    const std::string strPath = (m_dir / "picture.png").string();
-    ASSERT_TRUE(WriteBytes(strPath, MakeBlankPng(16000, 16000, 8, 2)));
-    const Child child = LoadInChild(strPath, D3DX_DEFAULT, D3DX_DEFAULT);
+    const std::string sPath = (m_dir / "picture.png").string();
+    ASSERT_TRUE(WriteBytes(sPath, MakeBlankPng(16000, 16000, 8, 2)));
+    const Child child = LoadInChild(sPath, D3DX_DEFAULT, D3DX_DEFAULT);
     ASSERT_TRUE(child.bExited) << HowItEnded(child);
     EXPECT_EQ(child.outcome.hr, E_OUTOFMEMORY);
 }

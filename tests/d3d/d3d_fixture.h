@@ -105,21 +105,21 @@ protected:
         return std::vector<std::uint32_t>(pFrame, pFrame + W * H);
     }
 
-    static std::uint32_t At(const std::vector<std::uint32_t>& frame, int x, int y)
+    static std::uint32_t At(const std::vector<std::uint32_t>& aFrame, int x, int y)
     {
-        return frame[static_cast<std::size_t>(y) * W + x];
+        return aFrame[static_cast<std::size_t>(y) * W + x];
     }
 
     // Inclusive bounds of the pixels that differ from nBackground; nRight < 0 when none.
     struct Bounds {
         int nLeft = W, nTop = H, nRight = -1, nBottom = -1;
     };
-    static Bounds Covered(const std::vector<std::uint32_t>& frame, std::uint32_t nBackground)
+    static Bounds Covered(const std::vector<std::uint32_t>& aFrame, std::uint32_t nBackground)
     {
         Bounds b;
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++)
-                if (At(frame, x, y) != nBackground) {
+                if (At(aFrame, x, y) != nBackground) {
                     b.nLeft = std::min(b.nLeft, x);
                     b.nTop = std::min(b.nTop, y);
                     b.nRight = std::max(b.nRight, x);

@@ -142,20 +142,20 @@ TEST_F(D3DTest, ClearFillsTheWholeTargetAndPresentCounts)
 {
     EXPECT_EQ(D9PresentedFrame(m_pDevice, nullptr, nullptr), nullptr) << "nothing presented yet";
     EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0), D3D_OK);
-    const auto frame = Presented();
+    const auto aFrame = Presented();
     EXPECT_EQ(D9PresentCount(m_pDevice), 1u);
-    for (std::uint32_t n : frame)
+    for (std::uint32_t n : aFrame)
         ASSERT_EQ(n, 0xFF123456u);
 
     // A rectangle clears only itself, clipped to the target.
     const D3DRECT rect{630, 470, 700, 500};
     EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
     EXPECT_EQ(m_pDevice->Clear(1, &rect, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
-    const auto part = Presented();
-    EXPECT_EQ(Covered(part, 0xFF000000).nLeft, 630);
-    EXPECT_EQ(Covered(part, 0xFF000000).nTop, 470);
-    EXPECT_EQ(Covered(part, 0xFF000000).nRight, 639);
-    EXPECT_EQ(Covered(part, 0xFF000000).nBottom, 479);
+    const auto aPart = Presented();
+    EXPECT_EQ(Covered(aPart, 0xFF000000).nLeft, 630);
+    EXPECT_EQ(Covered(aPart, 0xFF000000).nTop, 470);
+    EXPECT_EQ(Covered(aPart, 0xFF000000).nRight, 639);
+    EXPECT_EQ(Covered(aPart, 0xFF000000).nBottom, 479);
     EXPECT_EQ(D9PresentCount(m_pDevice), 2u);
 
     EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no depth buffer";

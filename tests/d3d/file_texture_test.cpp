@@ -66,12 +66,12 @@ TEST_F(FileTexture, APngAtItsOwnSizeIsAnExactCopyWithTheKeyMadeTransparent)
         ASSERT_EQ(aTexels[i], m_aSheet[i] == KEY ? 0u : m_aSheet[i]) << i;
 
     // Keyed texels let the target show through when drawn.
-    const auto frame = Frame(0xFF101010, [&] {
+    const auto aFrame = Frame(0xFF101010, [&] {
         const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
         m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF);
     });
-    EXPECT_EQ(At(frame, 0, 0), 0xFF101010u);
-    EXPECT_EQ(At(frame, 1, 0), m_aSheet[1]);
+    EXPECT_EQ(At(aFrame, 0, 0), 0xFF101010u);
+    EXPECT_EQ(At(aFrame, 1, 0), m_aSheet[1]);
     pTex->Release();
 
     // Without the key the magenta stays, and a size of D3DX_DEFAULT is the file's own.

@@ -30,10 +30,11 @@ protected:
         D3DTest::TearDown();
     }
 
-    std::vector<std::uint32_t> Text(const char* psz, RECT rect, DWORD dwFormat, D3DCOLOR dwColor, INT* pnHeight = nullptr)
+    std::vector<std::uint32_t> Text(const char* pszText, RECT rect, DWORD dwFormat, D3DCOLOR dwColor,
+                                    INT* pnHeight = nullptr)
     {
         return Frame(BLACK, [&] {
-            const INT n = m_pFont->DrawTextA(m_pSprite, psz, -1, &rect, dwFormat, dwColor);
+            const INT n = m_pFont->DrawTextA(m_pSprite, pszText, -1, &rect, dwFormat, dwColor);
             if (pnHeight)
                 *pnHeight = n;
         });
@@ -45,10 +46,10 @@ protected:
 TEST_F(Font, TextStartsAtTheRectanglesTopLeftInItsColour)
 {
     INT nHeight = 0;
-    const auto frame = Text("Count > 3 < MAX = 19", {40, 380, 640, 480}, 0, MAGENTA, &nHeight);
+    const auto aFrame = Text("Count > 3 < MAX = 19", {40, 380, 640, 480}, 0, MAGENTA, &nHeight);
     EXPECT_GE(nHeight, 12);
     EXPECT_LE(nHeight, 14) << "a 12-pixel cell";
-    const Bounds b = Covered(frame, BLACK);
+    const Bounds b = Covered(aFrame, BLACK);
     ASSERT_GE(b.nRight, 0) << "nothing drawn";
     EXPECT_GE(b.nLeft, 40);
     EXPECT_LE(b.nLeft, 42);
@@ -57,7 +58,7 @@ TEST_F(Font, TextStartsAtTheRectanglesTopLeftInItsColour)
     EXPECT_LE(b.nBottom, 380 + nHeight) << "within the cell, give or take a pixel of overhang";
     // Coverage scales the colour's alpha only: over black, red equals blue and green stays 0.
     bool bFull = false;
-    for (std::uint32_t n : frame) {
+    for (std::uint32_t n : aFrame) {
         ASSERT_EQ((n >> 16) & 0xFF, n & 0xFF);
         ASSERT_EQ((n >> 8) & 0xFF, 0u);
         bFull = bFull || n == MAGENTA;
@@ -67,14 +68,14 @@ TEST_F(Font, TextStartsAtTheRectanglesTopLeftInItsColour)
 
 TEST_F(Font, TextIsClippedToItsRectangleUnlessToldNotTo)
 {
-    const char* psz = "WWWWWWWWWW";
-    EXPECT_LT(Covered(Text(psz, {100, 100, 130, 480}, 0, MAGENTA), BLACK).nRight, 130);
-    EXPECT_GE(Covered(Text(psz, {100, 100, 130, 480}, 0, MAGENTA), BLACK).nRight, 120);
-    EXPECT_GT(Covered(Text(psz, {100, 100, 130, 480}, DT_NOCLIP, MAGENTA), BLACK).nRight, 130);
-    EXPECT_LT(Covered(Text(psz, {100, 100, 640, 105}, 0, MAGENTA), BLACK).nBottom, 105);
+    const char* pszText = "WWWWWWWWWW";
+    EXPECT_LT(Covered(Text(pszText, {100, 100, 130, 480}, 0, MAGENTA), BLACK).nRight, 130);
+    EXPECT_GE(Covered(Text(pszText, {100, 100, 130, 480}, 0, MAGENTA), BLACK).nRight, 120);
+    EXPECT_GT(Covered(Text(pszText, {100, 100, 130, 480}, DT_NOCLIP, MAGENTA), BLACK).nRight, 130);
+    EXPECT_LT(Covered(Text(pszText, {100, 100, 640, 105}, 0, MAGENTA), BLACK).nBottom, 105);
     // Beyond the back buffer's right edge nothing is drawn, and nothing breaks.
-    EXPECT_LT(Covered(Text(psz, {600, 100, 900, 480}, DT_NOCLIP, MAGENTA), BLACK).nRight, 640);
-    EXPECT_LT(Covered(Text(psz, {640, 100, 900, 480}, 0, MAGENTA), BLACK).nRight, 0);
+    EXPECT_LT(Covered(Text(pszText, {600, 100, 900, 480}, DT_NOCLIP, MAGENTA), BLACK).nRight, 640);
+    EXPECT_LT(Covered(Text(pszText, {640, 100, 900, 480}, 0, MAGENTA), BLACK).nRight, 0);
 }
 
 TEST_F(Font, GlyphsJoinTheBatchWithTheSpritesTransform)
@@ -93,7 +94,7 @@ TEST_F(Font, GlyphsJoinTheBatchWithTheSpritesTransform)
         D3DXMatrixIdentity(&mat);
         m_pSprite->SetTransform(&mat);
     };
-    const auto frame = Frame(BLACK, [&] {
+    const auto aFrame = Frame(BLACK, [&] {
         drawShifted();
         RECT rect{0, 400, 640, 480};
         // Drawn later in the same batch: covers the text, which was only queued.
@@ -101,7 +102,7 @@ TEST_F(Font, GlyphsJoinTheBatchWithTheSpritesTransform)
         m_pSprite->Draw(pWhite, nullptr, nullptr, &pos, 0xFFFFFFFF);
         m_pFont->DrawTextA(m_pSprite, "[3/4]", 3, &rect, 0, 0xFF00FF00);  // "[3/" alone
     });
-    const Bounds moved = Covered(frame, 0xFFFFFFFF);
+    const Bounds moved = Covered(aFrame, 0xFFFFFFFF);
     ASSERT_GE(plain.nRight, 0);
     EXPECT_EQ(moved.nLeft, plain.nLeft) << "the later text is drawn untransformed, over the white";
     EXPECT_EQ(moved.nTop, plain.nTop);
@@ -109,8 +110,8 @@ TEST_F(Font, GlyphsJoinTheBatchWithTheSpritesTransform)
     pWhite->Release();
 
     // The translated text alone.
-    const auto shifted = Frame(BLACK, drawShifted);
-    const Bounds s = Covered(shifted, BLACK);
+    const auto aShifted = Frame(BLACK, drawShifted);
+    const Bounds s = Covered(aShifted, BLACK);
     EXPECT_EQ(s.nLeft, plain.nLeft + 10);
     EXPECT_EQ(s.nTop, plain.nTop - 20);
     EXPECT_EQ(s.nRight, plain.nRight + 10);
@@ -139,8 +140,8 @@ TEST_F(Font, KoreanTextIsDecodedFromCodePage949)
     ASSERT_EQ(D3DXCreateFontA(m_pDevice, 12, 0, FW_BOLD, 0, FALSE, HANGUL_CHARSET, OUT_DEFAULT_PRECIS, DEFAULT_QUALITY,
                               DEFAULT_PITCH | FF_DONTCARE, FACE_NAME, &m_pFont),
               D3D_OK);
-    const auto frame = Text(FACE_NAME, {50, 50, 640, 480}, 0, MAGENTA);
-    const Bounds b = Covered(frame, BLACK);
+    const auto aFrame = Text(FACE_NAME, {50, 50, 640, 480}, 0, MAGENTA);
+    const Bounds b = Covered(aFrame, BLACK);
     ASSERT_GE(b.nRight, 0);
     EXPECT_GT(b.nRight - b.nLeft, 12) << "two syllables, not four replacement characters' worth of nothing";
 }
@@ -217,13 +218,13 @@ TEST_F(Font, TextIsTheSameThroughBothWidthsOfRowLoop)
             }
         });
     };
-    const auto wide = frame();
+    const auto aWide = frame();
     D9UseWideVectors(false);
-    const auto narrow = frame();
+    const auto aNarrow = frame();
     D9UseWideVectors(true);
     pPicture->Release();
-    ASSERT_NE(wide, aPicture) << "the text must show";
+    ASSERT_NE(aWide, aPicture) << "the text must show";
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
-            ASSERT_EQ(At(wide, x, y), At(narrow, x, y)) << x << "," << y;
+            ASSERT_EQ(At(aWide, x, y), At(aNarrow, x, y)) << x << "," << y;
 }

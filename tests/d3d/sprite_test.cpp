@@ -54,7 +54,7 @@ TEST_F(D3DTest, ACellCoversExactlyThePixelsWhoseCentresItContains)
     IDirect3DTexture9* pSheet = MakeSolid(46, 23, 0xFFFFFFFF);
     for (const CoverageCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " x" << c.fScale);
-        const auto frame = Frame(BG, [&] {
+        const auto aFrame = Frame(BG, [&] {
             const RECT src{23, 0, 46, 23};
             const D3DXVECTOR2 trans(static_cast<float>(c.x), static_cast<float>(c.y)), scaling(c.fScale, c.fScale),
                 center(11.0f, 11.0f), rot(0.0f, 0.0f);
@@ -65,7 +65,7 @@ TEST_F(D3DTest, ACellCoversExactlyThePixelsWhoseCentresItContains)
             D3DXMatrixIdentity(&mat);
             m_pSprite->SetTransform(&mat);
         });
-        const Bounds b = Covered(frame, BG);
+        const Bounds b = Covered(aFrame, BG);
         EXPECT_EQ(b.nLeft, c.nLeft);
         EXPECT_EQ(b.nTop, c.nTop);
         EXPECT_EQ(b.nRight, c.nRight);
@@ -73,7 +73,7 @@ TEST_F(D3DTest, ACellCoversExactlyThePixelsWhoseCentresItContains)
         // A uniform cell stays uniform under filtering: no edge bleeds in from outside the rectangle.
         for (int y = b.nTop; y <= b.nBottom; y++)
             for (int x = b.nLeft; x <= b.nRight; x++)
-                ASSERT_EQ(At(frame, x, y), 0xFFFFFFFFu) << x << "," << y;
+                ASSERT_EQ(At(aFrame, x, y), 0xFFFFFFFFu) << x << "," << y;
     }
     pSheet->Release();
 }
@@ -82,7 +82,7 @@ TEST_F(D3DTest, ScaleOneMapsEachTexelOntoOnePixel)
 {
     const auto aTexels = Pattern(46, 23);
     IDirect3DTexture9* pSheet = MakeTexture(46, 23, aTexels);
-    const auto frame = Frame(BG, [&] {
+    const auto aFrame = Frame(BG, [&] {
         const D3DXVECTOR3 pos(10.0f, 20.0f, 0.0f);
         m_pSprite->Draw(pSheet, nullptr, nullptr, &pos, 0xFFFFFFFF);
         // The right-hand cell of the sheet, through a translation and a centre.
@@ -92,13 +92,14 @@ TEST_F(D3DTest, ScaleOneMapsEachTexelOntoOnePixel)
     });
     for (int v = 0; v < 23; v++)
         for (int u = 0; u < 46; u++)
-            ASSERT_EQ(At(frame, 10 + u, 20 + v), aTexels[static_cast<std::size_t>(v * 46 + u)]) << u << "," << v;
+            ASSERT_EQ(At(aFrame, 10 + u, 20 + v), aTexels[static_cast<std::size_t>(v * 46 + u)]) << u << "," << v;
     for (int v = 0; v < 23; v++)
         for (int u = 0; u < 23; u++)
-            ASSERT_EQ(At(frame, 100 + u, 200 + v), aTexels[static_cast<std::size_t>(v * 46 + 23 + u)]) << u << "," << v;
-    EXPECT_EQ(At(frame, 99, 200), BG);
-    EXPECT_EQ(At(frame, 123, 200), BG);
-    EXPECT_EQ(At(frame, 100, 223), BG);
+            ASSERT_EQ(At(aFrame, 100 + u, 200 + v), aTexels[static_cast<std::size_t>(v * 46 + 23 + u)])
+                << u << "," << v;
+    EXPECT_EQ(At(aFrame, 99, 200), BG);
+    EXPECT_EQ(At(aFrame, 123, 200), BG);
+    EXPECT_EQ(At(aFrame, 100, 223), BG);
     pSheet->Release();
 }
 
@@ -106,23 +107,23 @@ TEST_F(D3DTest, BlendingIsSourceAlphaOverWithZeroAlphaSkipped)
 {
     const std::vector<std::uint32_t> aTexels = {0x80FFFFFF, 0x00FFFFFF, 0xFF0A0B0C, 0x40FF0000, 0xC0123456, 0x01FFFFFF};
     IDirect3DTexture9* pTex = MakeTexture(6, 1, aTexels);
-    const auto frame = Frame(0xFF000000, [&] {
+    const auto aFrame = Frame(0xFF000000, [&] {
         const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
         m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF);
     });
-    EXPECT_EQ(At(frame, 0, 0), 0xBF808080u) << "alpha blends like colour: 128*128/255 + 255*127/255";
-    EXPECT_EQ(At(frame, 1, 0), 0xFF000000u) << "alpha 0 leaves the target";
-    EXPECT_EQ(At(frame, 2, 0), 0xFF0A0B0Cu) << "alpha 255 is an exact copy";
+    EXPECT_EQ(At(aFrame, 0, 0), 0xBF808080u) << "alpha blends like colour: 128*128/255 + 255*127/255";
+    EXPECT_EQ(At(aFrame, 1, 0), 0xFF000000u) << "alpha 0 leaves the target";
+    EXPECT_EQ(At(aFrame, 2, 0), 0xFF0A0B0Cu) << "alpha 255 is an exact copy";
     for (int x = 3; x < 6; x++)
-        EXPECT_EQ(At(frame, x, 0), Over(aTexels[static_cast<std::size_t>(x)], 0xFF000000u)) << x;
+        EXPECT_EQ(At(aFrame, x, 0), Over(aTexels[static_cast<std::size_t>(x)], 0xFF000000u)) << x;
 
     // Over a coloured target, on every texel kind of the same row.
-    const auto over = Frame(BG, [&] {
+    const auto aOver = Frame(BG, [&] {
         const D3DXVECTOR3 pos(5.0f, 5.0f, 0.0f);
         m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF);
     });
     for (int x = 0; x < 6; x++)
-        EXPECT_EQ(At(over, 5 + x, 5), Over(aTexels[static_cast<std::size_t>(x)], BG)) << x;
+        EXPECT_EQ(At(aOver, 5 + x, 5), Over(aTexels[static_cast<std::size_t>(x)], BG)) << x;
     pTex->Release();
 }
 
@@ -130,15 +131,15 @@ TEST_F(D3DTest, ColourModulatesTexelsAndWhiteLeavesThemExact)
 {
     IDirect3DTexture9* pGrey = MakeSolid(2, 2, 0xFF808080);
     IDirect3DTexture9* pWhite = MakeSolid(2, 2, 0xFFFFFFFF);
-    const auto frame = Frame(0xFF000000, [&] {
+    const auto aFrame = Frame(0xFF000000, [&] {
         const D3DXVECTOR3 a(0.0f, 0.0f, 0.0f), b(10.0f, 0.0f, 0.0f), c(20.0f, 0.0f, 0.0f);
         m_pSprite->Draw(pGrey, nullptr, nullptr, &a, 0xFF804020);
         m_pSprite->Draw(pWhite, nullptr, nullptr, &b, 0x80FFFFFF);  // the colour's alpha scales the texel's
         m_pSprite->Draw(pGrey, nullptr, nullptr, &c, 0x00FFFFFF);
     });
-    EXPECT_EQ(At(frame, 0, 0), 0xFF402010u);
-    EXPECT_EQ(At(frame, 10, 0), 0xBF808080u);
-    EXPECT_EQ(At(frame, 20, 0), 0xFF000000u) << "modulated to alpha 0: skipped";
+    EXPECT_EQ(At(aFrame, 0, 0), 0xFF402010u);
+    EXPECT_EQ(At(aFrame, 10, 0), 0xBF808080u);
+    EXPECT_EQ(At(aFrame, 20, 0), 0xFF000000u) << "modulated to alpha 0: skipped";
     pGrey->Release();
     pWhite->Release();
 }
@@ -147,19 +148,19 @@ TEST_F(D3DTest, X8TexturesAreOpaqueAndBlendingOffReplaces)
 {
     IDirect3DTexture9* pX8 = MakeSolid(4, 4, 0x00123456, D3DFMT_X8R8G8B8);
     IDirect3DTexture9* pClear = MakeSolid(4, 4, 0x00FFFFFF);
-    const auto frame = Frame(BG, [&] {
+    const auto aFrame = Frame(BG, [&] {
         const D3DXVECTOR3 a(0.0f, 0.0f, 0.0f), b(10.0f, 0.0f, 0.0f);
         m_pSprite->Draw(pX8, nullptr, nullptr, &a, 0xFFFFFFFF);
         m_pSprite->Draw(pClear, nullptr, nullptr, &b, 0xFFFFFFFF);
     });
-    EXPECT_EQ(At(frame, 0, 0), 0xFF123456u);
-    EXPECT_EQ(At(frame, 10, 0), BG);
+    EXPECT_EQ(At(aFrame, 0, 0), 0xFF123456u);
+    EXPECT_EQ(At(aFrame, 10, 0), BG);
 
-    const auto replaced = Frame(BG, [&] {
+    const auto aReplaced = Frame(BG, [&] {
         const D3DXVECTOR3 b(10.0f, 0.0f, 0.0f);
         m_pSprite->Draw(pClear, nullptr, nullptr, &b, 0xFFFFFFFF);
     }, 0);
-    EXPECT_EQ(At(replaced, 10, 0), 0x00FFFFFFu) << "without alpha blending the texel replaces the target";
+    EXPECT_EQ(At(aReplaced, 10, 0), 0x00FFFFFFu) << "without alpha blending the texel replaces the target";
     pX8->Release();
     pClear->Release();
 }
@@ -168,11 +169,11 @@ TEST_F(D3DTest, DrawsClipAtEveryEdge)
 {
     const auto aTexels = Pattern(23, 23);
     IDirect3DTexture9* pCell = MakeTexture(23, 23, aTexels);
-    const int positions[][2] = {{-5, -7}, {630, 470}, {-22, 100}, {100, -22}, {617, 457},
+    const int anPositions[][2] = {{-5, -7}, {630, 470}, {-22, 100}, {100, -22}, {617, 457},
                                 {-23, 0}, {640, 0},   {0, 480},   {-1000, -1000}, {5000, 300}};
-    for (const auto& p : positions) {
+    for (const auto& p : anPositions) {
         SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
-        const auto frame = Frame(BG, [&] {
+        const auto aFrame = Frame(BG, [&] {
             const D3DXVECTOR3 pos(static_cast<float>(p[0]), static_cast<float>(p[1]), 0.0f);
             m_pSprite->Draw(pCell, nullptr, nullptr, &pos, 0xFFFFFFFF);
         });
@@ -180,7 +181,7 @@ TEST_F(D3DTest, DrawsClipAtEveryEdge)
             for (int x = 0; x < W; x++) {
                 const int u = x - p[0], v = y - p[1];
                 const bool bIn = u >= 0 && u < 23 && v >= 0 && v < 23;
-                ASSERT_EQ(At(frame, x, y), bIn ? aTexels[static_cast<std::size_t>(v * 23 + u)] : BG) << x << "," << y;
+                ASSERT_EQ(At(aFrame, x, y), bIn ? aTexels[static_cast<std::size_t>(v * 23 + u)] : BG) << x << "," << y;
             }
     }
     pCell->Release();
@@ -194,7 +195,7 @@ TEST_F(D3DTest, DrawsLandInIssueOrderAndOnlyInsideABatch)
     EXPECT_EQ(m_pSprite->Draw(pRed, nullptr, nullptr, &a, 0xFFFFFFFF), D3DERR_INVALIDCALL);
     EXPECT_EQ(m_pSprite->End(), D3DERR_INVALIDCALL);
 
-    const auto frame = Frame(BG, [&] {
+    const auto aFrame = Frame(BG, [&] {
         EXPECT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3DERR_INVALIDCALL) << "already begun";
         m_pSprite->Draw(pBlue, nullptr, nullptr, &b, 0xFFFFFFFF);
         m_pSprite->Draw(pRed, nullptr, nullptr, &a, 0xFFFFFFFF);
@@ -202,9 +203,9 @@ TEST_F(D3DTest, DrawsLandInIssueOrderAndOnlyInsideABatch)
         EXPECT_EQ(m_pSprite->Draw(nullptr, nullptr, nullptr, &a, 0xFFFFFFFF), D3DERR_INVALIDCALL);
         m_pSprite->Draw(pBlue, nullptr, nullptr, &b, 0x00FFFFFF);
     });
-    EXPECT_EQ(At(frame, 7, 5), 0xFFFF0000u) << "the later draw lies over the earlier one";
-    EXPECT_EQ(At(frame, 12, 5), 0xFF0000FFu);
-    EXPECT_EQ(At(frame, 15, 5), BG);
+    EXPECT_EQ(At(aFrame, 7, 5), 0xFFFF0000u) << "the later draw lies over the earlier one";
+    EXPECT_EQ(At(aFrame, 12, 5), 0xFF0000FFu);
+    EXPECT_EQ(At(aFrame, 15, 5), BG);
 
     // The batch holds its textures: released before End, still drawn.
     EXPECT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
@@ -221,8 +222,8 @@ TEST_F(D3DTest, AClearIsNeverLostBehindAFullScreenDraw)
     IDirect3DTexture9* pHalf = MakeSolid(W, H, 0x80FFFFFF);
     const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), shifted(1.0f, 0.0f, 0.0f);
 
-    auto all = [](const std::vector<std::uint32_t>& frame, std::uint32_t n) {
-        return std::all_of(frame.begin(), frame.end(), [n](std::uint32_t p) { return p == n; });
+    auto all = [](const std::vector<std::uint32_t>& aFrame, std::uint32_t n) {
+        return std::all_of(aFrame.begin(), aFrame.end(), [n](std::uint32_t p) { return p == n; });
     };
     EXPECT_TRUE(all(Frame(0xFFFF0000, [&] { m_pSprite->Draw(pOpaque, nullptr, nullptr, &origin, 0xFFFFFFFF); }),
                     0xFF00FF00));
@@ -230,9 +231,9 @@ TEST_F(D3DTest, AClearIsNeverLostBehindAFullScreenDraw)
     EXPECT_TRUE(all(Frame(0xFF0000FF, [&] { m_pSprite->Draw(pHalf, nullptr, nullptr, &origin, 0xFFFFFFFF); }),
                     Over(0x80FFFFFF, 0xFF0000FF)))
         << "a translucent cover blends over the clear colour";
-    const auto frame = Frame(0xFF0000FF, [&] { m_pSprite->Draw(pOpaque, nullptr, nullptr, &shifted, 0xFFFFFFFF); });
-    EXPECT_EQ(At(frame, 0, 0), 0xFF0000FFu) << "a cover one pixel short keeps the clear";
-    EXPECT_EQ(At(frame, 1, 0), 0xFF00FF00u);
+    const auto aFrame = Frame(0xFF0000FF, [&] { m_pSprite->Draw(pOpaque, nullptr, nullptr, &shifted, 0xFFFFFFFF); });
+    EXPECT_EQ(At(aFrame, 0, 0), 0xFF0000FFu) << "a cover one pixel short keeps the clear";
+    EXPECT_EQ(At(aFrame, 1, 0), 0xFF00FF00u);
     pOpaque->Release();
     pHalf->Release();
 }
@@ -301,14 +302,14 @@ protected:
                 SCOPED_TRACE(testing::Message() << "source " << nLeft << ".." << nRight << " at x " << x);
                 const RECT rect = {nLeft, 0, nRight, nRows};
                 const D3DXVECTOR3 pos(static_cast<float>(x), 100.0f, 0.0f);
-                const auto frame = Frame(nBelow, [&] { m_pSprite->Draw(pTex, &rect, nullptr, &pos, 0xFFFFFFFF); });
+                const auto aFrame = Frame(nBelow, [&] { m_pSprite->Draw(pTex, &rect, nullptr, &pos, 0xFFFFFFFF); });
                 for (int v = 0; v < nRows; v++)
                     for (int px = std::max(0, x - 9); px < std::min(W, x + (nRight - nLeft) + 9); px++) {
                         const int u = nLeft + px - x;
                         const bool bInside = u >= nLeft && u < nRight;
                         const std::uint32_t nWant =
                             bInside ? Over(aRows[static_cast<std::size_t>(v * nWidth + u)], nBelow) : nBelow;
-                        ASSERT_EQ(At(frame, px, 100 + v), nWant) << "row " << v << ", pixel " << px;
+                        ASSERT_EQ(At(aFrame, px, 100 + v), nWant) << "row " << v << ", pixel " << px;
                     }
             }
         pTex->Release();
@@ -384,7 +385,7 @@ TEST_P(RowLoops, EveryAlphaOverEveryShadeBlendsExactly)
                                   static_cast<std::uint32_t>((u * 13 + v * 59) & 255) << 8 |
                                   static_cast<std::uint32_t>((u * 101 + v * 7) & 255));
         IDirect3DTexture9* pSprite = MakeTexture(sprite.nWidth, sprite.nHeight, aTexels);
-        const auto frame = Frame(0xFF000000u, [&] {
+        const auto aFrame = Frame(0xFF000000u, [&] {
             const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), pos(static_cast<float>(sprite.x), static_cast<float>(sprite.y), 0.0f);
             m_pSprite->Draw(pPicture, nullptr, nullptr, &origin, 0xFFFFFFFF);
             m_pSprite->Draw(pSprite, nullptr, nullptr, &pos, 0xFFFFFFFF);
@@ -392,7 +393,7 @@ TEST_P(RowLoops, EveryAlphaOverEveryShadeBlendsExactly)
         for (int v = 0; v < sprite.nHeight; v++)
             for (int u = 0; u < sprite.nWidth; u++) {
                 const int x = sprite.x + u, y = sprite.y + v;
-                ASSERT_EQ(At(frame, x, y), Over(aTexels[static_cast<std::size_t>(v * sprite.nWidth + u)],
+                ASSERT_EQ(At(aFrame, x, y), Over(aTexels[static_cast<std::size_t>(v * sprite.nWidth + u)],
                                                 aPicture[static_cast<std::size_t>(y) * W + x]))
                     << sprite.nWidth << "-wide sprite, texel " << u << "," << v;
             }
@@ -415,10 +416,10 @@ TEST_P(RowLoops, CellsOfALargeTranslucentPictureBlendExactly)
     for (int x : {0, 317, 620, 630}) {
         const RECT rect = {200, 10, 223, 33};
         const D3DXVECTOR3 pos(static_cast<float>(x), 50.0f, 0.0f);
-        const auto frame = Frame(nBelow, [&] { m_pSprite->Draw(pTex, &rect, nullptr, &pos, 0xFFFFFFFF); });
+        const auto aFrame = Frame(nBelow, [&] { m_pSprite->Draw(pTex, &rect, nullptr, &pos, 0xFFFFFFFF); });
         for (int v = 0; v < 23; v++)
             for (int u = 0; u < 23 && x + u < W; u++)
-                ASSERT_EQ(At(frame, x + u, 50 + v),
+                ASSERT_EQ(At(aFrame, x + u, 50 + v),
                           Over(aTexels[static_cast<std::size_t>(10 + v) * N + 200 + u], nBelow))
                     << "x " << x << ", texel " << u << "," << v;
     }
@@ -449,7 +450,7 @@ TEST_F(D3DTest, ABatchEqualsItsDrawsOneByOneAcrossManyRows)
     };
     auto drawC = [&] { m_pSprite->Draw(pA, nullptr, nullptr, &posC, 0xC0FFFFFF); };
 
-    const auto together = Frame(0xFF102030, [&] {
+    const auto aTogether = Frame(0xFF102030, [&] {
         drawA();
         drawB();
         drawC();
@@ -463,10 +464,10 @@ TEST_F(D3DTest, ABatchEqualsItsDrawsOneByOneAcrossManyRows)
         ASSERT_EQ(m_pSprite->End(), D3D_OK);
     }
     ASSERT_EQ(m_pDevice->EndScene(), D3D_OK);
-    const auto apart = Presented();
+    const auto aApart = Presented();
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
-            ASSERT_EQ(At(together, x, y), At(apart, x, y)) << x << "," << y;
+            ASSERT_EQ(At(aTogether, x, y), At(aApart, x, y)) << x << "," << y;
     pA->Release();
     pB->Release();
 }
@@ -500,9 +501,9 @@ TEST_F(D3DTest, RepeatedFramesShowEveryChangeBetweenThem)
     // Two frames taking turns, one per buffer and then crossed over.
     for (int i = 0; i < 5; i++) {
         const float x = (i % 2) ? 30.0f : 0.0f;
-        const auto frame = Frame(BG, [&] { draw(x); });
-        EXPECT_EQ(At(frame, 5, 5), i % 2 ? BG : 0xFF00FF00u) << "turn " << i;
-        EXPECT_EQ(At(frame, 35, 5), i % 2 ? 0xFF00FF00u : BG) << "turn " << i;
+        const auto aFrame = Frame(BG, [&] { draw(x); });
+        EXPECT_EQ(At(aFrame, 5, 5), i % 2 ? BG : 0xFF00FF00u) << "turn " << i;
+        EXPECT_EQ(At(aFrame, 35, 5), i % 2 ? 0xFF00FF00u : BG) << "turn " << i;
     }
 
     // A partial clear after the whole one: the batch lands on it.
@@ -515,9 +516,9 @@ TEST_F(D3DTest, RepeatedFramesShowEveryChangeBetweenThem)
         draw(0);
         ASSERT_EQ(m_pSprite->End(), D3D_OK);
         ASSERT_EQ(m_pDevice->EndScene(), D3D_OK);
-        const auto frame = Presented();
-        EXPECT_EQ(At(frame, 105, 105), 0xFFFFFFFFu) << "partial clear, frame " << i;
-        EXPECT_EQ(At(frame, 5, 5), 0xFF00FF00u) << "partial clear, frame " << i;
+        const auto aFrame = Presented();
+        EXPECT_EQ(At(aFrame, 105, 105), 0xFFFFFFFFu) << "partial clear, frame " << i;
+        EXPECT_EQ(At(aFrame, 5, 5), 0xFF00FF00u) << "partial clear, frame " << i;
     }
     // And the plain frame after it is whole again.
     for (int i = 0; i < 2; i++)
@@ -533,7 +534,7 @@ TEST_F(D3DTest, QueuedDrawsHoldTheirTexturesUntilDrawn)
     IDirect3DTexture9* pGreen = MakeSolid(8, 8, 0xFF00FF00);
     ASSERT_NE(pRed, nullptr);
     ASSERT_NE(pGreen, nullptr);
-    const auto frame = Frame(BG, [&] {
+    const auto aFrame = Frame(BG, [&] {
         for (float x : {0.0f, 10.0f, 30.0f}) {
             const D3DXVECTOR3 pos(x, 0.0f, 0.0f);
             m_pSprite->Draw(x == 10.0f ? pGreen : pRed, nullptr, nullptr, &pos, 0xFFFFFFFF);
@@ -541,7 +542,7 @@ TEST_F(D3DTest, QueuedDrawsHoldTheirTexturesUntilDrawn)
         EXPECT_GT(pRed->Release(), 0u) << "the batch holds it";
         EXPECT_GT(pGreen->Release(), 0u) << "the batch holds it";
     });
-    EXPECT_EQ(At(frame, 4, 4), 0xFFFF0000u);
-    EXPECT_EQ(At(frame, 14, 4), 0xFF00FF00u);
-    EXPECT_EQ(At(frame, 34, 4), 0xFFFF0000u);
+    EXPECT_EQ(At(aFrame, 4, 4), 0xFFFF0000u);
+    EXPECT_EQ(At(aFrame, 14, 4), 0xFF00FF00u);
+    EXPECT_EQ(At(aFrame, 34, 4), 0xFFFF0000u);
 }

@@ -43,30 +43,30 @@ class Differential : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string strWhy;
+        std::string sWhy;
         for (const char* szFile : {BW_LINUX_GAME, BW_WINDOWS_EXE}) {
             if (::access(szFile, R_OK) != 0)
                 SKIP_OR_FAIL(std::string(szFile) + " is missing: run `make build windows`");
         }
-        if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &m_sheet, &strWhy) ||
-            !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &m_background, &strWhy))
-            FAIL() << strWhy;
+        if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &m_sheet, &sWhy) ||
+            !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &m_background, &sWhy))
+            FAIL() << sWhy;
         for (Build* pBuild : {&m_linux, &m_windows}) {
-            pBuild->pServer = xh::XServer::Start(false, &strWhy);
+            pBuild->pServer = xh::XServer::Start(false, &sWhy);
             if (!pBuild->pServer)
-                SKIP_OR_FAIL(strWhy);
+                SKIP_OR_FAIL(sWhy);
         }
-        if (!m_clock.Start(&strWhy))
-            SKIP_OR_FAIL(strWhy);
+        if (!m_clock.Start(&sWhy))
+            SKIP_OR_FAIL(sWhy);
         char szDir[] = "/tmp/bw-diff-XXXXXX";
         ASSERT_NE(::mkdtemp(szDir), nullptr);
-        m_strDir = szDir;
+        m_sDir = szDir;
         namespace fs = std::filesystem;
-        fs::copy_file(BW_WINDOWS_EXE, m_strDir + "/brindlewick.exe");
-        fs::copy_file(BW_ASSETS_DIR "/lamp.png", m_strDir + "/lamp.png");
-        fs::copy_file(BW_ASSETS_DIR "/background.jpg", m_strDir + "/background.jpg");
-        if (!m_prefix.Create(m_strDir + "/prefix", m_windows.pServer->Name(), m_clock.Environment(), 300s, &strWhy))
-            SKIP_OR_FAIL(strWhy);
+        fs::copy_file(BW_WINDOWS_EXE, m_sDir + "/brindlewick.exe");
+        fs::copy_file(BW_ASSETS_DIR "/lamp.png", m_sDir + "/lamp.png");
+        fs::copy_file(BW_ASSETS_DIR "/background.jpg", m_sDir + "/background.jpg");
+        if (!m_prefix.Create(m_sDir + "/prefix", m_windows.pServer->Name(), m_clock.Environment(), 300s, &sWhy))
+            SKIP_OR_FAIL(sWhy);
         m_board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     }
 
@@ -80,36 +80,36 @@ protected:
             pBuild->game.Stop();
         }
         std::error_code ec;
-        if (!m_strDir.empty() && !HasFailure())
-            std::filesystem::remove_all(m_strDir, ec);  // kept after a failure, for its logs and captures
+        if (!m_sDir.empty() && !HasFailure())
+            std::filesystem::remove_all(m_sDir, ec);  // kept after a failure, for its logs and captures
     }
 
     // Starts one build and waits until its frame shows the predicted board.
-    void Show(Build& build, const std::vector<std::string>& argv, const xh::Env& env)
+    void Show(Build& build, const std::vector<std::string>& aArgs, const xh::Env& env)
     {
-        const std::string strLog = m_strDir + "/" + build.szName + ".log";
-        ASSERT_TRUE(build.game.Start(argv, env, m_strDir, strLog));
+        const std::string sLog = m_sDir + "/" + build.szName + ".log";
+        ASSERT_TRUE(build.game.Start(aArgs, env, m_sDir, sLog));
         build.window = xh::FindWindow(*build.pServer, "Brindlewick", 120s);
-        ASSERT_NE(build.window, 0u) << build.szName << ": no window; see " << strLog;
+        ASSERT_NE(build.window, 0u) << build.szName << ": no window; see " << sLog;
         xg::LampReport report;
         const bool bShown = xh::WaitFor(
             [&] {
                 if (!xh::Capture(*build.pServer, build.window, &build.frame))
                     return false;
                 report = xg::CheckLamps(xg::Screen(build.frame), m_board, m_sheet, m_background, TOLERANCE);
-                return report.errors.empty();
+                return report.aErrors.empty();
             },
             60s);
-        xh::SavePpm(build.frame, m_strDir + "/" + build.szName + ".ppm");
-        ASSERT_TRUE(bShown) << build.szName << ": " << report.errors.size() << " lamps differ from the board, first "
-                            << (report.errors.empty() ? "" : report.errors[0]) << " (capture in " << m_strDir << ")";
+        xh::SavePpm(build.frame, m_sDir + "/" + build.szName + ".ppm");
+        ASSERT_TRUE(bShown) << build.szName << ": " << report.aErrors.size() << " lamps differ from the board, first "
+                            << (report.aErrors.empty() ? "" : report.aErrors[0]) << " (capture in " << m_sDir << ")";
     }
 
     xh::Image m_sheet;
     xh::Image m_background;
     xg::Board m_board;
     xh::FixedClock m_clock;
-    std::string m_strDir;
+    std::string m_sDir;
     Build m_linux{"linux", nullptr, {}, 0, {}};
     Build m_windows{"windows", nullptr, {}, 0, {}};
     xh::WinePrefix m_prefix;  // last: its wineserver ends first, after TearDown has ended the games
@@ -143,7 +143,7 @@ TEST_F(Differential, BothBuildsDrawTheSameFrame)
     // The background, away from the board and the texts: both builds within the
     // picture's local colour range, and close to each other where it is smooth.
     int nOutside = 0, nApart = 0;
-    std::string strFirst;
+    std::string sFirst;
     for (int y = 1; y < xg::BB_HEIGHT - 1; y++) {
         for (int x = 1; x < xg::BB_WIDTH - 1; x++) {
             if (InBoard(m_board, x, y, 3) || (y >= TEXT_TOP && y < TEXT_BOTTOM))
@@ -152,27 +152,27 @@ TEST_F(Differential, BothBuildsDrawTheSameFrame)
             for (int dy = -1; dy <= 1; dy++)
                 for (int dx = -1; dx <= 1; dx++)
                     range.Add(m_background.At(x + dx, y + dy));
-            const std::uint32_t l = onLinux.At(x, y), w = onWine.At(x, y);
-            const bool bOutside = !range.Holds(l, TOLERANCE) || !range.Holds(w, TOLERANCE);
+            const std::uint32_t dwLinux = onLinux.At(x, y), dwWine = onWine.At(x, y);
+            const bool bOutside = !range.Holds(dwLinux, TOLERANCE) || !range.Holds(dwWine, TOLERANCE);
             xg::Range pair;
-            pair.Add(l);
-            pair.Add(w);
+            pair.Add(dwLinux);
+            pair.Add(dwWine);
             bool bApart = false;
             for (int i = 0; i < 3; i++)
-                bApart = bApart || pair.hi[i] - pair.lo[i] > DIFFERENCE + (range.hi[i] - range.lo[i]);
-            if ((bOutside || bApart) && strFirst.empty()) {
+                bApart = bApart || pair.anHi[i] - pair.anLo[i] > DIFFERENCE + (range.anHi[i] - range.anLo[i]);
+            if ((bOutside || bApart) && sFirst.empty()) {
                 char szFirst[128];
                 std::snprintf(szFirst, sizeof szFirst, "(%d, %d): linux %s, windows %s, picture %s", x, y,
-                              xg::Describe(l).c_str(), xg::Describe(w).c_str(),
+                              xg::Describe(dwLinux).c_str(), xg::Describe(dwWine).c_str(),
                               xg::Describe(m_background.At(x, y)).c_str());
-                strFirst = szFirst;
+                sFirst = szFirst;
             }
             nOutside += bOutside;
             nApart += bApart;
         }
     }
-    EXPECT_EQ(nOutside, 0) << "background pixels off the picture, first " << strFirst;
-    EXPECT_EQ(nApart, 0) << "background pixels the builds disagree on, first " << strFirst;
+    EXPECT_EQ(nOutside, 0) << "background pixels off the picture, first " << sFirst;
+    EXPECT_EQ(nApart, 0) << "background pixels the builds disagree on, first " << sFirst;
 
     // The count line: magenta in the same rows, starting at the same column.
     const xg::Extent countL = xg::FindColour(onLinux, xg::IsCountMagenta, 0, TEXT_TOP, xg::BB_WIDTH, TEXT_BOTTOM);

@@ -385,7 +385,7 @@ TEST_F(Frame, AFailedBeginSceneStillPresentsTheClearedTarget)
 struct WarningCase {
     const char* pszName;
     bool bBigBackground, bTallLamp;
-    std::vector<BoxCall> expected;
+    std::vector<BoxCall> aExpected;
 };
 
 TEST_F(Frame, SizeWarningsNameTheFileAndBothSizes)
@@ -405,12 +405,12 @@ TEST_F(Frame, SizeWarningsNameTheFileAndBothSizes)
         WritePicture(m_dir / "lamp.png", wc.bTallLamp ? MakeLampSheet(24) : m_lamp);
         g_boxCalls.clear();
         InitD3D();
-        ASSERT_EQ(g_boxCalls.size(), wc.expected.size());
-        for (size_t i = 0; i < wc.expected.size(); i++) {
+        ASSERT_EQ(g_boxCalls.size(), wc.aExpected.size());
+        for (size_t i = 0; i < wc.aExpected.size(); i++) {
             EXPECT_EQ(g_boxCalls[i].hWnd, g_hWnd);
-            EXPECT_EQ(g_boxCalls[i].sText, wc.expected[i].sText);
-            EXPECT_EQ(g_boxCalls[i].sCaption, wc.expected[i].sCaption);
-            EXPECT_EQ(g_boxCalls[i].uType, wc.expected[i].uType);
+            EXPECT_EQ(g_boxCalls[i].sText, wc.aExpected[i].sText);
+            EXPECT_EQ(g_boxCalls[i].sCaption, wc.aExpected[i].sCaption);
+            EXPECT_EQ(g_boxCalls[i].uType, wc.aExpected[i].uType);
         }
         // The texture is kept, at the requested size.
         ASSERT_NE(g_pTexBackground, nullptr);

@@ -19,19 +19,19 @@
 
 namespace {
 
-void ExpectRefused(const std::string& strPath, const std::string& strWhat,
+void ExpectRefused(const std::string& sPath, const std::string& sWhat,
                    DXImageResult eWant = DXImageResult::InvalidData)
 {
     Picture image;
     DXImageResult eResult = DXImageResult::Ok;
-    EXPECT_FALSE(ReadPicture(strPath, &image, &eResult)) << strWhat;
-    EXPECT_EQ(eResult, eWant) << strWhat;
+    EXPECT_FALSE(ReadPicture(sPath, &image, &eResult)) << sWhat;
+    EXPECT_EQ(eResult, eWant) << sWhat;
 }
 
 bool Decodes(const Bytes& data, const ScratchDir& dir, Picture* pImage)
 {
-    const std::string strPath = dir.Path("probe");
-    return WriteBytes(strPath, data) && ReadPicture(strPath, pImage);
+    const std::string sPath = dir.Path("probe");
+    return WriteBytes(sPath, data) && ReadPicture(sPath, pImage);
 }
 
 std::vector<std::uint32_t> Pattern(std::uint32_t nWidth, std::uint32_t nHeight)
@@ -104,46 +104,46 @@ TEST(ImageBadInput, HostileFiles)
     ASSERT_GT(big.size(), 4u << 16);
 
     auto file = [&](const char* pszName, const Bytes& data) {
-        const std::string strPath = dir.Path(pszName);
-        EXPECT_TRUE(WriteBytes(strPath, data));
-        return strPath;
+        const std::string sPath = dir.Path(pszName);
+        EXPECT_TRUE(WriteBytes(sPath, data));
+        return sPath;
     };
     auto link = [&](const char* pszName, const char* pszTarget) {
-        const std::string strPath = dir.Path(pszName);
-        EXPECT_EQ(symlink(pszTarget, strPath.c_str()), 0);
-        return strPath;
+        const std::string sPath = dir.Path(pszName);
+        EXPECT_EQ(symlink(pszTarget, sPath.c_str()), 0);
+        return sPath;
     };
     // A valid start, then a sparse tail to the given size.
     auto sparse = [&](const char* pszName, off_t nSize) {
-        const std::string strPath = file(pszName, MakeRgbaPng(2, 2, Pattern(2, 2)));
-        EXPECT_EQ(truncate(strPath.c_str(), nSize), 0);
-        return strPath;
+        const std::string sPath = file(pszName, MakeRgbaPng(2, 2, Pattern(2, 2)));
+        EXPECT_EQ(truncate(sPath.c_str(), nSize), 0);
+        return sPath;
     };
-    const std::string strFifo = dir.Path("fifo.png");
-    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    const std::string sFifo = dir.Path("fifo.png");
+    ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
     // A FIFO whose writer holds it open with a whole picture waiting in it.
-    const std::string strFedFifo = dir.Path("fed-fifo.png");
-    ASSERT_EQ(mkfifo(strFedFifo.c_str(), 0600), 0);
-    const int fdWriter = open(strFedFifo.c_str(), O_RDWR | O_NONBLOCK);
+    const std::string sFedFifo = dir.Path("fed-fifo.png");
+    ASSERT_EQ(mkfifo(sFedFifo.c_str(), 0600), 0);
+    const int fdWriter = open(sFedFifo.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(fdWriter, 0);
     const Bytes small = MakeRgbaPng(2, 2, Pattern(2, 2));
     ASSERT_EQ(write(fdWriter, small.data(), small.size()), static_cast<ssize_t>(small.size()));
 
-    const std::string strBig = file("big.png", big);
-    const std::string strOther = file("other.png", other);
-    auto reset = [&] { EXPECT_TRUE(WriteBytes(strBig, big)); };
+    const std::string sBig = file("big.png", big);
+    const std::string sOther = file("other.png", other);
+    auto reset = [&] { EXPECT_TRUE(WriteBytes(sBig, big)); };
 
     struct Case {
         const char* pszWhat;
-        std::string strPath;
+        std::string sPath;
         std::function<void()> duringRead;
         DXImageResult eWant;
     };
     const Case aCases[] = {
         {"missing file", dir.Path("missing.png"), nullptr, DXImageResult::InvalidData},
         {"directory", dir.Path(""), nullptr, DXImageResult::InvalidData},
-        {"FIFO without a writer", strFifo, nullptr, DXImageResult::InvalidData},
-        {"FIFO with a writer and a picture in it", strFedFifo, nullptr, DXImageResult::InvalidData},
+        {"FIFO without a writer", sFifo, nullptr, DXImageResult::InvalidData},
+        {"FIFO with a writer and a picture in it", sFedFifo, nullptr, DXImageResult::InvalidData},
         {"symbolic link to /dev/zero", link("zero.png", "/dev/zero"), nullptr, DXImageResult::InvalidData},
         {"symbolic link to /dev/urandom", link("urandom.jpg", "/dev/urandom"), nullptr, DXImageResult::InvalidData},
         {"/dev/null", "/dev/null", nullptr, DXImageResult::InvalidData},
@@ -157,20 +157,20 @@ TEST(ImageBadInput, HostileFiles)
         {"one byte past the 64 MiB file bound, sparse", sparse("huge.png", (64 << 20) + 1), nullptr,
          DXImageResult::InvalidData},
         {"10 GB sparse file", sparse("ten-gigabytes.png", off_t{10} << 30), nullptr, DXImageResult::InvalidData},
-        {"truncated while read", strBig, [&] { EXPECT_EQ(truncate(strBig.c_str(), 100000), 0); },
+        {"truncated while read", sBig, [&] { EXPECT_EQ(truncate(sBig.c_str(), 100000), 0); },
          DXImageResult::InvalidData},
-        {"emptied while read", strBig, [&] { EXPECT_EQ(truncate(strBig.c_str(), 0), 0); }, DXImageResult::InvalidData},
-        {"overwritten in place while read", strBig, [&] { EXPECT_TRUE(WriteBytes(strBig, other)); },
+        {"emptied while read", sBig, [&] { EXPECT_EQ(truncate(sBig.c_str(), 0), 0); }, DXImageResult::InvalidData},
+        {"overwritten in place while read", sBig, [&] { EXPECT_TRUE(WriteBytes(sBig, other)); },
          DXImageResult::InvalidData},
         // The open file is still the one that was there: it is read whole.
-        {"replaced by a rename while read", strBig,
-         [&] { EXPECT_EQ(std::rename(strOther.c_str(), strBig.c_str()), 0); }, DXImageResult::Ok},
+        {"replaced by a rename while read", sBig,
+         [&] { EXPECT_EQ(std::rename(sOther.c_str(), sBig.c_str()), 0); }, DXImageResult::Ok},
     };
     for (const Case& c : aCases) {
         reset();
         Picture image;
         MidReadSink sink(&image, c.duringRead);
-        EXPECT_EQ(DXReadImageFile(c.strPath.c_str(), &sink), c.eWant) << c.pszWhat;
+        EXPECT_EQ(DXReadImageFile(c.sPath.c_str(), &sink), c.eWant) << c.pszWhat;
         if (c.eWant == DXImageResult::Ok) {
             EXPECT_EQ(image.aPixels, aBig) << c.pszWhat << ": the picture as it was when opened";
         }
@@ -180,7 +180,7 @@ TEST(ImageBadInput, HostileFiles)
     Picture image;
     PictureSink sink(&image);
     EXPECT_EQ(DXReadImageFile(nullptr, &sink), DXImageResult::InvalidData);
-    EXPECT_EQ(DXReadImageFile(strBig.c_str(), nullptr), DXImageResult::InvalidData);
+    EXPECT_EQ(DXReadImageFile(sBig.c_str(), nullptr), DXImageResult::InvalidData);
     EXPECT_EQ(DXReadImageMemory(nullptr, 0, &sink), DXImageResult::InvalidData);
     EXPECT_EQ(image.nStarts, 0u);
 }
@@ -196,20 +196,20 @@ TEST(ImageBadInput, TruncationAtEveryOffset)
         const std::pair<const char*, const char*> aJpegs[] = {
             {"baseline jpeg", ""}, {"progressive jpeg", "-interlace JPEG"}, {"grey jpeg", "-colorspace Gray"}};
         for (const auto& [pszName, pszOptions] : aJpegs) {
-            const std::string strPath = dir.Path("source.jpg");
-            ASSERT_TRUE(Convert("-size 24x17 gradient:red-blue " + std::string(pszOptions) + " " + strPath));
-            aFiles.emplace_back(pszName, ReadBytes(strPath));
+            const std::string sPath = dir.Path("source.jpg");
+            ASSERT_TRUE(Convert("-size 24x17 gradient:red-blue " + std::string(pszOptions) + " " + sPath));
+            aFiles.emplace_back(pszName, ReadBytes(sPath));
         }
-        const std::string strPath = dir.Path("interlaced.png");
-        ASSERT_TRUE(Convert("-size 19x11 gradient:red-blue -interlace PNG " + strPath));
-        aFiles.emplace_back("interlaced png", ReadBytes(strPath));
+        const std::string sPath = dir.Path("interlaced.png");
+        ASSERT_TRUE(Convert("-size 19x11 gradient:red-blue -interlace PNG " + sPath));
+        aFiles.emplace_back("interlaced png", ReadBytes(sPath));
     }
-    for (const auto& [strName, data] : aFiles) {
+    for (const auto& [sName, data] : aFiles) {
         Picture image;
-        ASSERT_TRUE(Decodes(data, dir, &image)) << strName << " whole";
+        ASSERT_TRUE(Decodes(data, dir, &image)) << sName << " whole";
         for (std::size_t n = 0; n < data.size(); ++n) {
             const Bytes cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
-            EXPECT_FALSE(Decodes(cut, dir, &image)) << strName << " cut to " << n << " of " << data.size();
+            EXPECT_FALSE(Decodes(cut, dir, &image)) << sName << " cut to " << n << " of " << data.size();
         }
     }
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert (JPEG and interlaced PNG cases)");
@@ -241,9 +241,9 @@ TEST(ImageBadInput, DamagedPng)
         {"zero width", [&] { Bytes d = good; PutBE32At(&d, nIhdr, 0); return WithFixedCrc(d, nIhdr); }},
     };
     for (const auto& [pszWhat, make] : aCases) {
-        const std::string strPath = dir.Path("damaged.png");
-        ASSERT_TRUE(WriteBytes(strPath, make()));
-        ExpectRefused(strPath, pszWhat);
+        const std::string sPath = dir.Path("damaged.png");
+        ASSERT_TRUE(WriteBytes(sPath, make()));
+        ExpectRefused(sPath, pszWhat);
     }
 }
 
@@ -257,17 +257,17 @@ TEST(ImageBadInput, SideLimitIs16384)
     const std::tuple<std::uint32_t, std::uint32_t, bool> aCases[] = {
         {16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}};
     for (const auto& [nW, nH, bAccepted] : aCases) {
-        const std::string strPath = dir.Path("long.png");
-        ASSERT_TRUE(WriteBytes(strPath, MakeRgbaPng(nW, nH, aTexels)));
+        const std::string sPath = dir.Path("long.png");
+        ASSERT_TRUE(WriteBytes(sPath, MakeRgbaPng(nW, nH, aTexels)));
         Picture image;
-        EXPECT_EQ(ReadPicture(strPath, &image), bAccepted) << nW << " x " << nH;
+        EXPECT_EQ(ReadPicture(sPath, &image), bAccepted) << nW << " x " << nH;
     }
     for (const auto& [nW, nH, bAccepted] : aCases) {
-        const std::string strPath = dir.Path("long.jpg");
+        const std::string sPath = dir.Path("long.jpg");
         // ImageMagick refuses to make images wider than the limit.
-        ASSERT_TRUE(WriteBytes(strPath, EncodeJpeg(nW, nH, true, [](std::uint32_t, std::uint32_t) { return 0x80u; })));
+        ASSERT_TRUE(WriteBytes(sPath, EncodeJpeg(nW, nH, true, [](std::uint32_t, std::uint32_t) { return 0x80u; })));
         Picture image;
-        EXPECT_EQ(ReadPicture(strPath, &image), bAccepted) << "jpeg " << nW << " x " << nH;
+        EXPECT_EQ(ReadPicture(sPath, &image), bAccepted) << "jpeg " << nW << " x " << nH;
     }
 }
 
@@ -290,9 +290,9 @@ TEST(ImageBadInput, DamagedJpeg)
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
     ScratchDir dir;
     ASSERT_TRUE(dir.Ok());
-    const std::string strSource = dir.Path("source.jpg");
-    ASSERT_TRUE(Convert("-size 64x64 plasma:fractal -seed 7 -quality 90 " + strSource));
-    const Bytes good = ReadBytes(strSource);
+    const std::string sSource = dir.Path("source.jpg");
+    ASSERT_TRUE(Convert("-size 64x64 plasma:fractal -seed 7 -quality 90 " + sSource));
+    const Bytes good = ReadBytes(sSource);
     const std::size_t nScan = FindJpegScan(good), nFrame = FindJpegFrameSize(good);
     ASSERT_TRUE(nScan && nFrame);
     ASSERT_GT(good.size(), nScan + 200);
@@ -316,9 +316,9 @@ TEST(ImageBadInput, DamagedJpeg)
         {"zero height claimed", [&] { Bytes d = good; d[nFrame] = d[nFrame + 1] = 0; return d; }},
     };
     for (const auto& [pszWhat, make] : aCases) {
-        const std::string strPath = dir.Path("damaged.jpg");
-        ASSERT_TRUE(WriteBytes(strPath, make()));
-        ExpectRefused(strPath, pszWhat);
+        const std::string sPath = dir.Path("damaged.jpg");
+        ASSERT_TRUE(WriteBytes(sPath, make()));
+        ExpectRefused(sPath, pszWhat);
     }
 }
 
@@ -329,9 +329,9 @@ TEST(ImageBadInput, JpegByteFlipsNeverBreakTheResult)
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
     ScratchDir dir;
     ASSERT_TRUE(dir.Ok());
-    const std::string strSource = dir.Path("source.jpg");
-    ASSERT_TRUE(Convert("-size 24x24 gradient:red-blue -interlace JPEG " + strSource));
-    const Bytes good = ReadBytes(strSource);
+    const std::string sSource = dir.Path("source.jpg");
+    ASSERT_TRUE(Convert("-size 24x24 gradient:red-blue -interlace JPEG " + sSource));
+    const Bytes good = ReadBytes(sSource);
     std::size_t nRefused = 0;
     for (std::size_t i = 0; i < good.size(); ++i) {
         Bytes d = good;

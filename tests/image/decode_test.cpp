@@ -28,12 +28,12 @@ TEST_P(JpegKinds, DecodeToTheirColoursAtTheirSize)
     ScratchDir dir;
     ASSERT_TRUE(dir.Ok());
     const JpegCase& c = GetParam();
-    const std::string strPath = dir.Path(std::string(c.pszName) + ".jpg");
+    const std::string sPath = dir.Path(std::string(c.pszName) + ".jpg");
     ASSERT_TRUE(Convert("-size 32x40 xc:#C83C28 -size 32x40 xc:#283CC8 +append " + std::string(c.pszOptions) +
-                        " -quality 95 " + strPath));
+                        " -quality 95 " + sPath));
 
     Picture image;
-    ASSERT_TRUE(ReadPicture(strPath, &image));
+    ASSERT_TRUE(ReadPicture(sPath, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Jpeg);
     ASSERT_EQ(image.nWidth, 64u);
     ASSERT_EQ(image.nHeight, 40u);
@@ -69,10 +69,10 @@ TEST(ImageDecode, CmykJpegIsRefused)
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
     ScratchDir dir;
     ASSERT_TRUE(dir.Ok());
-    const std::string strPath = dir.Path("cmyk.jpg");
-    ASSERT_TRUE(Convert("-size 16x16 xc:#C83C28 -colorspace CMYK " + strPath));
+    const std::string sPath = dir.Path("cmyk.jpg");
+    ASSERT_TRUE(Convert("-size 16x16 xc:#C83C28 -colorspace CMYK " + sPath));
     Picture image;
-    EXPECT_FALSE(ReadPicture(strPath, &image));
+    EXPECT_FALSE(ReadPicture(sPath, &image));
 }
 
 TEST(ImageDecode, FormatComesFromContentNotName)
@@ -80,16 +80,16 @@ TEST(ImageDecode, FormatComesFromContentNotName)
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
     ScratchDir dir;
     ASSERT_TRUE(dir.Ok());
-    const std::string strPngNamedJpg = dir.Path("really-png.jpg");
-    const std::string strJpgNamedPng = dir.Path("really-jpeg.png");
-    ASSERT_TRUE(Convert("-size 5x3 xc:#102030 png:" + strPngNamedJpg));
-    ASSERT_TRUE(Convert("-size 5x3 xc:#102030 jpg:" + strJpgNamedPng));
+    const std::string sPngNamedJpg = dir.Path("really-png.jpg");
+    const std::string sJpgNamedPng = dir.Path("really-jpeg.png");
+    ASSERT_TRUE(Convert("-size 5x3 xc:#102030 png:" + sPngNamedJpg));
+    ASSERT_TRUE(Convert("-size 5x3 xc:#102030 jpg:" + sJpgNamedPng));
 
     Picture image;
-    ASSERT_TRUE(ReadPicture(strPngNamedJpg, &image));
+    ASSERT_TRUE(ReadPicture(sPngNamedJpg, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Png);
     EXPECT_EQ(image.aPixels.at(0), 0xFF102030u);
-    ASSERT_TRUE(ReadPicture(strJpgNamedPng, &image));
+    ASSERT_TRUE(ReadPicture(sJpgNamedPng, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Jpeg);
     EXPECT_EQ(image.nWidth, 5u);
     EXPECT_EQ(image.nHeight, 3u);
@@ -101,10 +101,10 @@ TEST(ImageDecode, RgbaPngKeepsEveryChannel)
     ScratchDir dir;
     ASSERT_TRUE(dir.Ok());
     const std::vector<std::uint32_t> aTexels = {0xFFFF00FF, 0x80102030, 0x00ABCDEF, 0x01020304, 0xFFFFFFFF, 0};
-    const std::string strPath = dir.Path("rgba.png");
-    ASSERT_TRUE(WriteBytes(strPath, MakeRgbaPng(3, 2, aTexels)));
+    const std::string sPath = dir.Path("rgba.png");
+    ASSERT_TRUE(WriteBytes(sPath, MakeRgbaPng(3, 2, aTexels)));
     Picture image;
-    ASSERT_TRUE(ReadPicture(strPath, &image));
+    ASSERT_TRUE(ReadPicture(sPath, &image));
     EXPECT_EQ(image.nWidth, 3u);
     EXPECT_EQ(image.nHeight, 2u);
     EXPECT_EQ(image.aPixels, aTexels);

@@ -57,17 +57,17 @@ private:
 
 // Reads a whole picture. True when the read succeeded, and then the reader
 // must have started once and delivered every row.
-inline bool ReadPicture(const std::string& strPath, Picture* pPicture, DXImageResult* peResult = nullptr)
+inline bool ReadPicture(const std::string& sPath, Picture* pPicture, DXImageResult* peResult = nullptr)
 {
     *pPicture = Picture{};
     PictureSink sink(pPicture);
-    const DXImageResult eResult = DXReadImageFile(strPath.c_str(), &sink);
+    const DXImageResult eResult = DXReadImageFile(sPath.c_str(), &sink);
     if (peResult)
         *peResult = eResult;
     if (eResult != DXImageResult::Ok)
         return false;
-    EXPECT_EQ(pPicture->nStarts, 1u) << strPath;
-    EXPECT_EQ(pPicture->nRows, pPicture->nHeight) << strPath;
+    EXPECT_EQ(pPicture->nStarts, 1u) << sPath;
+    EXPECT_EQ(pPicture->nRows, pPicture->nHeight) << sPath;
     return true;
 }
 
@@ -75,9 +75,9 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string strTemplate = (std::filesystem::temp_directory_path() / "bw-image-XXXXXX").string();
-        if (mkdtemp(strTemplate.data()))
-            m_path = strTemplate;
+        std::string sTemplate = (std::filesystem::temp_directory_path() / "bw-image-XXXXXX").string();
+        if (mkdtemp(sTemplate.data()))
+            m_path = sTemplate;
     }
     ~ScratchDir()
     {
@@ -89,7 +89,7 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     bool Ok() const { return !m_path.empty(); }
-    std::string Path(const std::string& strName) const { return (m_path / strName).string(); }
+    std::string Path(const std::string& sName) const { return (m_path / sName).string(); }
 
 private:
     std::filesystem::path m_path;
@@ -101,10 +101,10 @@ inline bool HaveConvert()
 }
 
 // Runs ImageMagick's convert; the arguments are ours and contain no quotes.
-inline bool Convert(const std::string& strArgs)
+inline bool Convert(const std::string& sArgs)
 {
-    const std::string strCmd = std::string("'") + BW_CONVERT_PATH + "' " + strArgs + " 2>/dev/null";
-    return std::system(strCmd.c_str()) == 0;
+    const std::string sCmd = std::string("'") + BW_CONVERT_PATH + "' " + sArgs + " 2>/dev/null";
+    return std::system(sCmd.c_str()) == 0;
 }
 
 // An 8-bit RGBA PNG of the given texels (0xAARRGGBB), with a text chunk after

@@ -58,16 +58,16 @@ TEST(PngSuite, ValidFilesMatchTheirReferenceTexels)
     const std::vector<fs::path> aFiles = SuiteFiles(false);
     ASSERT_GT(aFiles.size(), 100u);
 
-    for (const fs::path& file : aFiles) {
-        SCOPED_TRACE(file.filename().string());
-        const std::string strStem = file.stem().string();
+    for (const fs::path& path : aFiles) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string sStem = path.stem().string();
         // 16-bit files: the 8-bit reduction where one is given, else the
         // 16-bit values reduced here; either may round the other way.
-        const bool b16 = strStem.ends_with("16");
-        fs::path ref = SUITE_DIR / "json" / (strStem + "_to8.json");
+        const bool b16 = sStem.ends_with("16");
+        fs::path ref = SUITE_DIR / "json" / (sStem + "_to8.json");
         const bool bReduce = b16 && !fs::exists(ref);
         if (!b16 || bReduce)
-            ref = SUITE_DIR / "json" / (strStem + ".json");
+            ref = SUITE_DIR / "json" / (sStem + ".json");
         const int nTolerance = b16 ? 1 : 0;
         std::optional<std::vector<int>> aRef = ReadFlatJsonArray(ref);
         ASSERT_TRUE(aRef.has_value()) << "unreadable reference " << ref;
@@ -76,7 +76,7 @@ TEST(PngSuite, ValidFilesMatchTheirReferenceTexels)
                 n = (n * 255 + 32767) / 65535;
 
         Picture image;
-        ASSERT_TRUE(ReadPicture(file.string(), &image));
+        ASSERT_TRUE(ReadPicture(path.string(), &image));
         EXPECT_EQ(image.eFormat, DXImageFileFormat::Png);
         ASSERT_EQ(image.aPixels.size(), std::size_t{image.nWidth} * image.nHeight);
         ASSERT_EQ(aRef->size(), image.aPixels.size() * 4) << image.nWidth << " x " << image.nHeight;
@@ -103,9 +103,9 @@ TEST(PngSuite, BrokenFilesAreRefused)
 {
     const std::vector<fs::path> aFiles = SuiteFiles(true);
     ASSERT_FALSE(aFiles.empty());
-    for (const fs::path& file : aFiles) {
+    for (const fs::path& path : aFiles) {
         Picture image;
-        EXPECT_FALSE(ReadPicture(file.string(), &image)) << file.filename();
+        EXPECT_FALSE(ReadPicture(path.string(), &image)) << path.filename();
     }
 }
 

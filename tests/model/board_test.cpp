@@ -24,15 +24,15 @@ std::set<Cell> LitCells()
 }
 
 // Slow reference: a lamp's state is the parity of the moves whose block covers it.
-int ReferenceLamp(const std::vector<Cell>& moves, int c, int r)
+int ReferenceLamp(const std::vector<Cell>& aMoves, int c, int r)
 {
     int n = 0;
-    for (auto [mc, mr] : moves)
+    for (auto [mc, mr] : aMoves)
         n += (c >= mc - 1 && c <= mc + 1 && r >= mr - 1 && r <= mr + 1);
     return n % 2;
 }
 
-const int kSeedZeroBoard[5][10] = {
+const int SEED_ZERO_BOARD[5][10] = {
     {1, 1, 1, 1, 1, 1, 0, 0, 1, 0},
     {0, 0, 1, 1, 1, 0, 0, 1, 0, 1},
     {1, 1, 0, 1, 0, 1, 1, 1, 0, 1},
@@ -40,14 +40,14 @@ const int kSeedZeroBoard[5][10] = {
     {1, 1, 0, 1, 0, 1, 0, 1, 1, 0},
 };
 
-const Cell kSeedZeroMoves[18] = {{7, 3}, {7, 0}, {1, 2}, {0, 1}, {2, 4}, {8, 2}, {5, 3}, {3, 2}, {1, 1},
+const Cell SEED_ZERO_MOVES[18] = {{7, 3}, {7, 0}, {1, 2}, {0, 1}, {2, 4}, {8, 2}, {5, 3}, {3, 2}, {1, 1},
                                  {1, 0}, {1, 1}, {1, 1}, {2, 4}, {1, 4}, {3, 0}, {6, 1}, {4, 2}, {3, 3}};
 
 void ExpectSeedZeroBoard()
 {
     for (int r = 0; r < 5; r++)
         for (int c = 0; c < 10; c++)
-            EXPECT_EQ(g_anLamp[c][r], kSeedZeroBoard[r][c]) << "column " << c << ", row " << r;
+            EXPECT_EQ(g_anLamp[c][r], SEED_ZERO_BOARD[r][c]) << "column " << c << ", row " << r;
     EXPECT_TRUE(OutsideBoardIsDark());
 }
 
@@ -62,8 +62,8 @@ TEST(Scramble, SeedZeroGivesTheKnownBoard)
     EXPECT_EQ(g_nRows, 5);
     ASSERT_EQ(g_nMoves, 18);
     for (int k = 0; k < 18; k++) {
-        EXPECT_EQ(g_anMoveX[k], kSeedZeroMoves[k].first) << "move " << k;
-        EXPECT_EQ(g_anMoveY[k], kSeedZeroMoves[k].second) << "move " << k;
+        EXPECT_EQ(g_anMoveX[k], SEED_ZERO_MOVES[k].first) << "move " << k;
+        EXPECT_EQ(g_anMoveY[k], SEED_ZERO_MOVES[k].second) << "move " << k;
     }
     for (int k = 18; k < MOVES_MAX; k++)
         ASSERT_TRUE(g_anMoveX[k] == 0 && g_anMoveY[k] == 0) << "move " << k;
@@ -114,21 +114,21 @@ TEST(ToggleBlock, TogglesOnlyTheBlockOnTheBoard)
 TEST(ToggleBlock, RandomMovesMatchTheParityReference)
 {
     std::mt19937 rng(12345);
-    for (int trial = 0; trial < 200; trial++) {
+    for (int nTrial = 0; nTrial < 200; nTrial++) {
         const int nCols = 10 + static_cast<int>(rng() % 11);
         const int nRows = 5 + static_cast<int>(rng() % 6);
         ResetModel(nCols, nRows);
-        std::vector<Cell> moves;
+        std::vector<Cell> aMoves;
         const int nMoves = static_cast<int>(rng() % 40);
         for (int k = 0; k < nMoves; k++) {
             // Centres from two off the board on each side, to cover every clipping case.
-            moves.push_back({static_cast<int>(rng() % (nCols + 4)) - 2, static_cast<int>(rng() % (nRows + 4)) - 2});
-            ToggleBlock(moves.back().first, moves.back().second);
+            aMoves.push_back({static_cast<int>(rng() % (nCols + 4)) - 2, static_cast<int>(rng() % (nRows + 4)) - 2});
+            ToggleBlock(aMoves.back().first, aMoves.back().second);
         }
         for (int c = 0; c < BOARD_MAX; c++)
             for (int r = 0; r < BOARD_MAX; r++) {
                 const bool bOn = c < nCols && r < nRows;
-                ASSERT_EQ(g_anLamp[c][r], bOn ? ReferenceLamp(moves, c, r) : 0) << "trial " << trial;
+                ASSERT_EQ(g_anLamp[c][r], bOn ? ReferenceLamp(aMoves, c, r) : 0) << "trial " << nTrial;
             }
     }
 }
@@ -142,8 +142,8 @@ TEST(Restart, RestoresTheScrambleAfterArbitraryClicks)
     ExpectSeedZeroBoard();
 
     std::mt19937 rng(7);
-    for (int round = 0; round < 20; round++) {
-        for (int i = 0; i < 1 + round; i++) {
+    for (int nRound = 0; nRound < 20; nRound++) {
+        for (int i = 0; i < 1 + nRound; i++) {
             ToggleBlock(static_cast<int>(rng() % 11), static_cast<int>(rng() % 6));
             g_nCount++;
         }
@@ -153,7 +153,7 @@ TEST(Restart, RestoresTheScrambleAfterArbitraryClicks)
         EXPECT_EQ(g_nRows, 5);
         EXPECT_EQ(g_nMoves, 18);
         for (int k = 0; k < 18; k++)
-            ASSERT_EQ(std::make_pair(g_anMoveX[k], g_anMoveY[k]), kSeedZeroMoves[k]);
+            ASSERT_EQ(std::make_pair(g_anMoveX[k], g_anMoveY[k]), SEED_ZERO_MOVES[k]);
         ExpectSeedZeroBoard();
     }
     EXPECT_EQ(g_nSeed, 0x975FFADBu) << "restart draws no random numbers";
@@ -162,12 +162,12 @@ TEST(Restart, RestoresTheScrambleAfterArbitraryClicks)
 TEST(Scramble, InvariantsHoldForManySeeds)
 {
     std::mt19937 rng(99);
-    std::vector<std::uint32_t> seeds = {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 1766016000u};
+    std::vector<std::uint32_t> aSeeds = {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 1766016000u};
     for (int i = 0; i < 20000; i++)
-        seeds.push_back(static_cast<std::uint32_t>(rng()));
+        aSeeds.push_back(static_cast<std::uint32_t>(rng()));
 
     std::set<int> colsSeen, rowsSeen, movesSeen;
-    for (std::uint32_t nSeed : seeds) {
+    for (std::uint32_t nSeed : aSeeds) {
         ResetModel();
         RandSeed(nSeed);
         ScrambleBoard();
@@ -181,18 +181,18 @@ TEST(Scramble, InvariantsHoldForManySeeds)
         rowsSeen.insert(g_nRows);
         movesSeen.insert(g_nMoves);
 
-        std::vector<Cell> moves;
+        std::vector<Cell> aMoves;
         for (int k = 0; k < g_nMoves; k++) {
             ASSERT_TRUE(g_anMoveX[k] >= 0 && g_anMoveX[k] < g_nCols) << "seed " << nSeed;
             ASSERT_TRUE(g_anMoveY[k] >= 0 && g_anMoveY[k] < g_nRows) << "seed " << nSeed;
-            moves.push_back({g_anMoveX[k], g_anMoveY[k]});
+            aMoves.push_back({g_anMoveX[k], g_anMoveY[k]});
         }
         for (int k = g_nMoves; k < MOVES_MAX; k++)
             ASSERT_TRUE(g_anMoveX[k] == 0 && g_anMoveY[k] == 0);
         ASSERT_TRUE(OutsideBoardIsDark()) << "seed " << nSeed;
         for (int c = 0; c < g_nCols; c++)
             for (int r = 0; r < g_nRows; r++)
-                ASSERT_EQ(g_anLamp[c][r], ReferenceLamp(moves, c, r)) << "seed " << nSeed;
+                ASSERT_EQ(g_anLamp[c][r], ReferenceLamp(aMoves, c, r)) << "seed " << nSeed;
 
         // Exactly 3 + 2 * moves draws were made: the generator stands where a
         // fresh one from the same seed stands after that many.

@@ -22,8 +22,8 @@ inline void ResetModel(int nCols = 20, int nRows = 10)
 inline int LitLamps()
 {
     int n = 0;
-    for (const auto& column : g_anLamp)
-        for (int v : column)
+    for (const auto& anColumn : g_anLamp)
+        for (int v : anColumn)
             n += v;
     return n;
 }

@@ -68,16 +68,16 @@ TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
 TEST_F(DebPackage, HoldsTheInstalledFilesAndDebiansCopyrightAndChangelog)
 {
     std::set<std::string> want;
-    for (const std::string& strFile : pk::InstalledFiles())
-        want.insert("usr/" + strFile);
+    for (const std::string& sFile : pk::InstalledFiles())
+        want.insert("usr/" + sFile);
     want.insert({"usr/share/doc/brindlewick/copyright", "usr/share/doc/brindlewick/changelog.gz"});
     EXPECT_EQ(pk::FilesUnder(Root()), want);
 
-    for (const std::string& strFile : pk::FilesUnder(Root())) {
+    for (const std::string& sFile : pk::FilesUnder(Root())) {
         struct stat st {};
-        ASSERT_EQ(::lstat((Root() / strFile).c_str(), &st), 0) << strFile;
-        const bool bProgram = pk::InstalledPrograms().count(strFile.substr(4)) != 0;
-        EXPECT_EQ(st.st_mode & 07777, bProgram ? 0755u : 0644u) << strFile;
+        ASSERT_EQ(::lstat((Root() / sFile).c_str(), &st), 0) << sFile;
+        const bool bProgram = pk::InstalledPrograms().count(sFile.substr(4)) != 0;
+        EXPECT_EQ(st.st_mode & 07777, bProgram ? 0755u : 0644u) << sFile;
     }
 }
 
@@ -102,10 +102,10 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
     EXPECT_TRUE(fs::exists(Root() / "usr/share/icons/hicolor/48x48/apps" / (entry["Icon"] + ".png")));
     EXPECT_FALSE(entry["Comment"].empty());
 
-    const std::string strMetainfo = pk::ReadFile(metainfo);
-    EXPECT_NE(strMetainfo.find("<launchable type=\"desktop-id\">" BW_APP_ID ".desktop</launchable>"),
+    const std::string sMetainfo = pk::ReadFile(metainfo);
+    EXPECT_NE(sMetainfo.find("<launchable type=\"desktop-id\">" BW_APP_ID ".desktop</launchable>"),
               std::string::npos);
-    EXPECT_NE(strMetainfo.find("<release version=\"" BW_VERSION "\""), std::string::npos);
+    EXPECT_NE(sMetainfo.find("<release version=\"" BW_VERSION "\""), std::string::npos);
 }
 
 TEST_F(DebPackage, ManualPageIsOfThisVersionAndNamesWhereThePicturesAre)
@@ -124,13 +124,13 @@ TEST_F(DebPackage, ManualPageIsOfThisVersionAndNamesWhereThePicturesAre)
 // own place (here not /usr), and its exit code is the game's.
 TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
 {
-    std::string strWhy;
-    const auto pServer = xh::XServer::Start(false, &strWhy);
+    std::string sWhy;
+    const auto pServer = xh::XServer::Start(false, &sWhy);
     if (!pServer)
-        SKIP_OR_FAIL(strWhy);
+        SKIP_OR_FAIL(sWhy);
     xh::FixedClock clock;  // the seed, and so the board, known in advance
-    if (!clock.Start(&strWhy))
-        SKIP_OR_FAIL(strWhy);
+    if (!clock.Start(&sWhy))
+        SKIP_OR_FAIL(sWhy);
 
     const pk::ScratchDir elsewhere("elsewhere");
     xh::Env env = clock.Environment();

@@ -28,8 +28,8 @@ TEST_F(Install, PutsEveryFileInPlaceUnderThePrefix)
 {
     EXPECT_EQ(pk::FilesUnder(m_dest.Path()).size(), pk::InstalledFiles().size()) << "files outside the prefix";
     EXPECT_EQ(pk::FilesUnder(Prefix()), pk::InstalledFiles());
-    for (const std::string& strProgram : pk::InstalledPrograms())
-        EXPECT_EQ(::access((Prefix() / strProgram).c_str(), X_OK), 0) << strProgram << " is not executable";
+    for (const std::string& sProgram : pk::InstalledPrograms())
+        EXPECT_EQ(::access((Prefix() / sProgram).c_str(), X_OK), 0) << sProgram << " is not executable";
     for (const char* pszPicture : {"background.jpg", "lamp.png"})
         EXPECT_TRUE(pk::ReadFile(Prefix() / "share/games/brindlewick" / pszPicture) ==
                     pk::ReadFile(fs::path(BW_ASSETS_DIR) / pszPicture))

@@ -21,7 +21,7 @@ struct Suite {
     std::unique_ptr<xh::XServer> pServer;
     xh::FixedClock clock;
     xh::WinePrefix prefix;
-    std::string strWhy;  // why the suite cannot run
+    std::string sWhy;  // why the suite cannot run
 };
 Suite* g_pSuite = nullptr;
 
@@ -32,14 +32,14 @@ protected:
         g_pSuite = new Suite;
         Suite& s = *g_pSuite;
         if (!fs::exists(BW_SETUP_PATH)) {
-            s.strWhy = BW_SETUP_PATH " is missing: run `make package`";
+            s.sWhy = BW_SETUP_PATH " is missing: run `make package`";
             return;
         }
         s.pDir = std::make_unique<pk::ScratchDir>("installer");
-        s.pServer = xh::XServer::Start(false, &s.strWhy);
-        if (!s.pServer || !s.clock.Start(&s.strWhy) ||
+        s.pServer = xh::XServer::Start(false, &s.sWhy);
+        if (!s.pServer || !s.clock.Start(&s.sWhy) ||
             !s.prefix.Create((s.pDir->Path() / "prefix").string(), s.pServer->Name(), s.clock.Environment(), 300s,
-                             &s.strWhy))
+                             &s.sWhy))
             return;
     }
 
@@ -51,8 +51,8 @@ protected:
 
     void SetUp() override
     {
-        if (!g_pSuite->strWhy.empty())
-            SKIP_OR_FAIL(g_pSuite->strWhy);
+        if (!g_pSuite->sWhy.empty())
+            SKIP_OR_FAIL(g_pSuite->sWhy);
     }
 
     static fs::path DriveC() { return g_pSuite->pDir->Path() / "prefix/drive_c"; }
@@ -68,7 +68,7 @@ protected:
     // with the prefix's last process.
     static void WaitForWine() { pk::Capture({"wineserver", "-w"}, g_pSuite->prefix.Environment(), "", 5min); }
 
-    static void ExpectInstalledIn(const fs::path& folder, const std::string& strWindowsFolder)
+    static void ExpectInstalledIn(const fs::path& folder, const std::string& sWindowsFolder)
     {
         EXPECT_EQ(pk::FilesUnder(folder),
                   (std::set<std::string>{"brindlewick.exe", "background.jpg", "lamp.png", "brindlewick.ico", "uninstall.exe"}));
@@ -77,10 +77,10 @@ protected:
                 << pszPicture << " differs from the game's own";
         const pk::Output entry = Wine({"reg", "query", UNINSTALL_KEY});
         ASSERT_EQ(entry.nExit, 0) << "no entry in the list of programs:\n" << entry.text;
-        for (const std::string& strValue :
-             {std::string("Brindlewick"), std::string(BW_VERSION), strWindowsFolder,
-              "\"" + strWindowsFolder + "\\uninstall.exe\" /S"})
-            EXPECT_NE(entry.text.find(strValue), std::string::npos) << strValue << " missing:\n" << entry.text;
+        for (const std::string& sValue :
+             {std::string("Brindlewick"), std::string(BW_VERSION), sWindowsFolder,
+              "\"" + sWindowsFolder + "\\uninstall.exe\" /S"})
+            EXPECT_NE(entry.text.find(sValue), std::string::npos) << sValue << " missing:\n" << entry.text;
     }
 
     static void ExpectUninstalled(const fs::path& folder)
@@ -104,11 +104,11 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsSilen
     // From the shortcut, with this test's own folder as Wine's working folder:
     // the game finds its pictures only if the shortcut starts it in its own.
     xh::Process game;
-    const std::string strLog = (s.pDir->Path() / "game.log").string();
+    const std::string sLog = (s.pDir->Path() / "game.log").string();
     ASSERT_TRUE(game.Start({"wine", "start", "/wait", SHORTCUT}, s.prefix.Environment(), s.pDir->Path().string(),
-                           strLog));
+                           sLog));
     const Window window = xh::FindWindow(*s.pServer, "Brindlewick", 120s);
-    ASSERT_NE(window, 0u) << "no game window; see " << strLog;
+    ASSERT_NE(window, 0u) << "no game window; see " << sLog;
     EXPECT_TRUE(pk::ShowsTheFirstBoard(*s.pServer, window, TOLERANCE, 60s));
     xh::Key(*s.pServer, window, "Escape");  // the game may be gone before the release
     int nExit = -1;

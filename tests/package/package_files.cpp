@@ -11,11 +11,11 @@
 
 namespace pk {
 
-ScratchDir::ScratchDir(const std::string& strTag)
+ScratchDir::ScratchDir(const std::string& sTag)
 {
-    std::string strTemplate = "/tmp/bw-" + strTag + "-XXXXXX";
-    if (::mkdtemp(strTemplate.data()) != nullptr)
-        m_path = strTemplate;
+    std::string sTemplate = "/tmp/bw-" + sTag + "-XXXXXX";
+    if (::mkdtemp(sTemplate.data()) != nullptr)
+        m_path = sTemplate;
 }
 
 ScratchDir::~ScratchDir()
@@ -26,7 +26,7 @@ ScratchDir::~ScratchDir()
         fs::remove_all(m_path, ec);
 }
 
-Output Capture(const std::vector<std::string>& argv, const xh::Env& env, const std::string& strCwd,
+Output Capture(const std::vector<std::string>& argv, const xh::Env& env, const std::string& sCwd,
                std::chrono::milliseconds timeout)
 {
     char szLog[] = "/tmp/bw-output-XXXXXX";
@@ -36,7 +36,7 @@ Output Capture(const std::vector<std::string>& argv, const xh::Env& env, const s
     ::close(fd);
     Output out;
     xh::Process process;
-    if (process.Start(argv, env, strCwd, szLog) && !process.WaitExit(timeout, &out.nExit)) {
+    if (process.Start(argv, env, sCwd, szLog) && !process.WaitExit(timeout, &out.nExit)) {
         process.Stop(std::chrono::milliseconds(0));
         out.nExit = -1;
     }
@@ -65,18 +65,18 @@ std::string ReadFile(const fs::path& path)
 
 std::set<std::string> InstalledFiles()
 {
-    const std::string strId = BW_APP_ID;
+    const std::string sId = BW_APP_ID;
     std::set<std::string> files = InstalledPrograms();
     files.insert({
         "share/games/brindlewick/background.jpg",
         "share/games/brindlewick/lamp.png",
-        "share/applications/" + strId + ".desktop",
-        "share/metainfo/" + strId + ".metainfo.xml",
+        "share/applications/" + sId + ".desktop",
+        "share/metainfo/" + sId + ".metainfo.xml",
         "share/man/man6/brindlewick.6.gz",
     });
     for (const int nSize : {16, 32, 48, 64, 128, 256}) {
-        const std::string strSize = std::to_string(nSize);
-        files.insert("share/icons/hicolor/" + strSize + "x" + strSize + "/apps/" + strId + ".png");
+        const std::string sSize = std::to_string(nSize);
+        files.insert("share/icons/hicolor/" + sSize + "x" + sSize + "/apps/" + sId + ".png");
     }
     return files;
 }
@@ -89,11 +89,11 @@ std::set<std::string> InstalledPrograms()
 ::testing::AssertionResult ShowsTheFirstBoard(const xh::XServer& server, Window window, int nTolerance,
                                               std::chrono::milliseconds timeout)
 {
-    std::string strWhy;
+    std::string sWhy;
     xh::Image sheet, background;
-    if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &strWhy) ||
-        !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &strWhy))
-        return ::testing::AssertionFailure() << strWhy;
+    if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &sWhy) ||
+        !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &sWhy))
+        return ::testing::AssertionFailure() << sWhy;
     const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     xg::LampReport report;
     const bool bShown = xh::WaitFor(
@@ -102,27 +102,27 @@ std::set<std::string> InstalledPrograms()
             if (!xh::Capture(server, window, &frame))
                 return false;
             report = xg::CheckLamps(xg::Screen(frame), board, sheet, background, nTolerance);
-            return report.errors.empty() && report.nChecked == board.nCols * board.nRows;
+            return report.aErrors.empty() && report.nChecked == board.nCols * board.nRows;
         },
         timeout);
     if (bShown)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << report.errors.size() << " lamps differ from the board, first: "
-                                         << (report.errors.empty() ? "none checked" : report.errors[0]);
+    return ::testing::AssertionFailure() << report.aErrors.size() << " lamps differ from the board, first: "
+                                         << (report.aErrors.empty() ? "none checked" : report.aErrors[0]);
 }
 
 std::map<std::string, std::string> DesktopEntry(const fs::path& path)
 {
     std::map<std::string, std::string> keys;
     std::istringstream in(ReadFile(path));
-    std::string strLine;
+    std::string sLine;
     bool bInGroup = false;
-    while (std::getline(in, strLine)) {
-        if (!strLine.empty() && strLine[0] == '[')
-            bInGroup = strLine == "[Desktop Entry]";
-        const std::size_t nEq = strLine.find('=');
-        if (bInGroup && nEq != std::string::npos && strLine[0] != '#')
-            keys[strLine.substr(0, nEq)] = strLine.substr(nEq + 1);
+    while (std::getline(in, sLine)) {
+        if (!sLine.empty() && sLine[0] == '[')
+            bInGroup = sLine == "[Desktop Entry]";
+        const std::size_t nEq = sLine.find('=');
+        if (bInGroup && nEq != std::string::npos && sLine[0] != '#')
+            keys[sLine.substr(0, nEq)] = sLine.substr(nEq + 1);
     }
     return keys;
 }

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // (then kept for its logs).
 class ScratchDir {
 public:
-    explicit ScratchDir(const std::string& strTag);
+    explicit ScratchDir(const std::string& sTag);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
@@ -37,8 +37,8 @@ struct Output {
     std::string text;  // standard output and error together
 };
 
-// Runs a command to its end in strCwd (empty: the test's own folder).
-Output Capture(const std::vector<std::string>& argv, const xh::Env& env = {}, const std::string& strCwd = "",
+// Runs a command to its end in sCwd (empty: the test's own folder).
+Output Capture(const std::vector<std::string>& argv, const xh::Env& env = {}, const std::string& sCwd = "",
                std::chrono::milliseconds timeout = std::chrono::minutes(2));
 
 // Every file and symbolic link under root, as paths relative to it.

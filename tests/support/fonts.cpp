@@ -57,11 +57,11 @@ std::string XmlEscaped(const std::string& s)
 
 }  // namespace
 
-void PinTestFontFiles(const std::vector<std::string>& files)
+void PinTestFontFiles(const std::vector<std::string>& asFiles)
 {
-    if (files.empty())
+    if (asFiles.empty())
         FailPinning("no font files to pin");
-    for (const std::string& sFile : files)
+    for (const std::string& sFile : asFiles)
         if (!std::filesystem::is_regular_file(sFile))
             FailPinning(sFile + " is missing (see tools/debian-packages.txt)");
 
@@ -75,7 +75,7 @@ void PinTestFontFiles(const std::vector<std::string>& files)
     const std::string sConf = g_sPinnedDir + "/fonts-" + std::to_string(++g_nConfigs) + ".conf";
 
     std::set<std::string> dirs;
-    for (const std::string& sFile : files)
+    for (const std::string& sFile : asFiles)
         dirs.insert(std::filesystem::path(sFile).parent_path().string());
 
     // Whole folders are scanned, then every file in them but the pinned ones
@@ -88,7 +88,7 @@ void PinTestFontFiles(const std::vector<std::string>& files)
     for (const std::string& sDir : dirs)
         sText += "      <glob>" + XmlEscaped(sDir) + "/*</glob>\n";
     sText += "    </rejectfont>\n    <acceptfont>\n";
-    for (const std::string& sFile : files)
+    for (const std::string& sFile : asFiles)
         sText += "      <glob>" + XmlEscaped(sFile) + "</glob>\n";
     sText += "    </acceptfont>\n  </selectfont>\n"
              "  <match target=\"pattern\">\n"
@@ -96,7 +96,7 @@ void PinTestFontFiles(const std::vector<std::string>& files)
              "  </match>\n"
              "  <alias binding=\"weak\">\n    <family>sans-serif</family>\n    <prefer>";
     std::set<std::string> families;
-    for (const std::string& sFile : files) {
+    for (const std::string& sFile : asFiles) {
         const std::string sFamily = FamilyOf(sFile);
         if (!sFamily.empty() && families.insert(sFamily).second)
             sText += "<family>" + XmlEscaped(sFamily) + "</family>";
@@ -122,14 +122,14 @@ void PinTestFontFiles(const std::vector<std::string>& files)
 void PinTestFonts(bool bWithKorean)
 {
     const std::string sDejaVu = TEST_FONTS_DEJAVU_DIR;
-    std::vector<std::string> files = {
+    std::vector<std::string> asFiles = {
         sDejaVu + "/DejaVuSans.ttf",      sDejaVu + "/DejaVuSans-Bold.ttf",  sDejaVu + "/DejaVuSansMono.ttf",
         sDejaVu + "/DejaVuSansMono-Bold.ttf", sDejaVu + "/DejaVuSerif.ttf", sDejaVu + "/DejaVuSerif-Bold.ttf",
     };
     if (bWithKorean) {
         const std::string sNanum = TEST_FONTS_NANUM_DIR;
-        files.push_back(sNanum + "/NanumGothic.ttf");
-        files.push_back(sNanum + "/NanumGothicBold.ttf");
+        asFiles.push_back(sNanum + "/NanumGothic.ttf");
+        asFiles.push_back(sNanum + "/NanumGothicBold.ttf");
     }
-    PinTestFontFiles(files);
+    PinTestFontFiles(asFiles);
 }

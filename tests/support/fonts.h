@@ -19,4 +19,4 @@ void PinTestFonts(bool bWithKorean = false);
 
 // The same with exactly these font files (absolute paths); the first one's
 // family is the fallback.
-void PinTestFontFiles(const std::vector<std::string>& files);
+void PinTestFontFiles(const std::vector<std::string>& asFiles);

@@ -12,27 +12,27 @@
 #include <png.h>
 #include <zlib.h>
 
-Bytes ReadBytes(const std::string& strPath)
+Bytes ReadBytes(const std::string& sPath)
 {
-    std::ifstream in(strPath, std::ios::binary);
+    std::ifstream in(sPath, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool WriteBytes(const std::string& strPath, const Bytes& data)
+bool WriteBytes(const std::string& sPath, const Bytes& data)
 {
-    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+    std::ofstream out(sPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
 }
 
-bool WritePng(const std::string& strPath, int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels)
+bool WritePng(const std::string& sPath, int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(nWidth);
     png.height = static_cast<png_uint_32>(nHeight);
     png.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on a little-endian machine
-    return png_image_write_to_file(&png, strPath.c_str(), 0, aTexels.data(), 0, nullptr) != 0;
+    return png_image_write_to_file(&png, sPath.c_str(), 0, aTexels.data(), 0, nullptr) != 0;
 }
 
 Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, bool bGrey,
@@ -56,13 +56,13 @@ Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, bool bGrey,
     while (cinfo.next_scanline < nHeight) {
         const std::uint32_t y = cinfo.next_scanline;
         for (std::uint32_t x = 0; x < nWidth; x++) {
-            const std::uint32_t rgb = rgbAt(x, y);
+            const std::uint32_t dwRgb = rgbAt(x, y);
             if (bGrey) {
-                aRow[x] = static_cast<JSAMPLE>(rgb);
+                aRow[x] = static_cast<JSAMPLE>(dwRgb);
             } else {
-                aRow[std::size_t{x} * 3] = static_cast<JSAMPLE>(rgb >> 16);
-                aRow[std::size_t{x} * 3 + 1] = static_cast<JSAMPLE>(rgb >> 8);
-                aRow[std::size_t{x} * 3 + 2] = static_cast<JSAMPLE>(rgb);
+                aRow[std::size_t{x} * 3] = static_cast<JSAMPLE>(dwRgb >> 16);
+                aRow[std::size_t{x} * 3 + 1] = static_cast<JSAMPLE>(dwRgb >> 8);
+                aRow[std::size_t{x} * 3 + 2] = static_cast<JSAMPLE>(dwRgb);
             }
         }
         JSAMPROW pRow = aRow.data();

@@ -10,11 +10,11 @@
 using Bytes = std::vector<std::uint8_t>;
 
 // The whole file; empty when it cannot be read.
-Bytes ReadBytes(const std::string& strPath);
-bool WriteBytes(const std::string& strPath, const Bytes& data);
+Bytes ReadBytes(const std::string& sPath);
+bool WriteBytes(const std::string& sPath, const Bytes& data);
 
 // An 8-bit RGBA PNG file of the texels (0xAARRGGBB, rows without padding).
-bool WritePng(const std::string& strPath, int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels);
+bool WritePng(const std::string& sPath, int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels);
 
 // A baseline JPEG of nWidth x nHeight whose pixel (x, y) is rgbAt(x, y) as
 // 0x00RRGGBB, or, when bGrey, one grey channel taken from the low byte.

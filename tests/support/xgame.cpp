@@ -20,9 +20,9 @@ namespace {
 constexpr std::uint32_t COLOR_KEY = 0xFFFF00FFu;
 constexpr int BLUR = 2;  // sprite sampling and the present's stretch each reach one pixel
 
-int Channel(std::uint32_t argb, int i)
+int Channel(std::uint32_t dwArgb, int i)
 {
-    return static_cast<int>((argb >> (16 - 8 * i)) & 0xFF);
+    return static_cast<int>((dwArgb >> (16 - 8 * i)) & 0xFF);
 }
 
 Board FromModel()
@@ -52,13 +52,13 @@ void ToModel(const Board& board)
             g_anLamp[c][r] = board.At(c, r);
 }
 
-bool LoadPng(const std::string& strPath, xh::Image* pImage, std::string* pstrWhy)
+bool LoadPng(const std::string& sPath, xh::Image* pImage, std::string* psWhy)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, strPath.c_str())) {
-        *pstrWhy = strPath + ": " + image.message;
+    if (!png_image_begin_read_from_file(&image, sPath.c_str())) {
+        *psWhy = sPath + ": " + image.message;
         return false;
     }
     image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
@@ -66,7 +66,7 @@ bool LoadPng(const std::string& strPath, xh::Image* pImage, std::string* pstrWhy
     pImage->height = static_cast<int>(image.height);
     pImage->argb.assign(static_cast<std::size_t>(image.width) * image.height, 0);
     if (!png_image_finish_read(&image, nullptr, pImage->argb.data(), 0, nullptr)) {
-        *pstrWhy = strPath + ": " + image.message;
+        *psWhy = sPath + ": " + image.message;
         png_image_free(&image);
         return false;
     }
@@ -78,11 +78,11 @@ struct JpegError {
     char szMessage[JMSG_LENGTH_MAX];
 };
 
-bool LoadJpeg(const std::string& strPath, xh::Image* pImage, std::string* pstrWhy)
+bool LoadJpeg(const std::string& sPath, xh::Image* pImage, std::string* psWhy)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(strPath.c_str(), "rb"), std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(sPath.c_str(), "rb"), std::fclose);
     if (!pFile) {
-        *pstrWhy = strPath + ": cannot be opened";
+        *psWhy = sPath + ": cannot be opened";
         return false;
     }
     jpeg_decompress_struct cinfo;
@@ -115,8 +115,8 @@ bool LoadJpeg(const std::string& strPath, xh::Image* pImage, std::string* pstrWh
             }
         }
         jpeg_finish_decompress(&cinfo);
-    } catch (const std::string& strError) {
-        *pstrWhy = strPath + ": " + strError;
+    } catch (const std::string& sError) {
+        *psWhy = sPath + ": " + sError;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -126,16 +126,16 @@ bool LoadJpeg(const std::string& strPath, xh::Image* pImage, std::string* pstrWh
 
 enum class Texel { Opaque, Keyed, Other };
 
-Texel Kind(std::uint32_t argb)
+Texel Kind(std::uint32_t dwArgb)
 {
-    if (argb == COLOR_KEY)
+    if (dwArgb == COLOR_KEY)
         return Texel::Keyed;
-    return (argb >> 24) == 0xFF ? Texel::Opaque : Texel::Other;
+    return (dwArgb >> 24) == 0xFF ? Texel::Opaque : Texel::Other;
 }
 
-// One lamp picture against cell nState of the sheet; the first mismatch in *pstrWhy.
+// One lamp picture against cell nState of the sheet; the first mismatch in *psWhy.
 bool CheckCell(const Screen& screen, int nX0, int nY0, const xh::Image& sheet, int nState,
-               const xh::Image& background, int nTolerance, std::string* pstrWhy)
+               const xh::Image& background, int nTolerance, std::string* psWhy)
 {
     // The one-pixel gap around a picture shows the background like a keyed
     // texel; past it lies the next lamp, which this cell cannot judge.
@@ -164,19 +164,19 @@ bool CheckCell(const Screen& screen, int nX0, int nY0, const xh::Image& sheet, i
             }
             if (!bUniform)
                 continue;
-            const std::uint32_t shown = screen.At(nX0 + u, nY0 + v);
-            if (!range.Holds(shown, nTolerance)) {
+            const std::uint32_t dwShown = screen.At(nX0 + u, nY0 + v);
+            if (!range.Holds(dwShown, nTolerance)) {
                 char szWhy[160];
                 std::snprintf(szWhy, sizeof szWhy, "texel (%d, %d) of cell %d, a %s texel, shows %s", u, v, nState,
-                              kind == Texel::Opaque ? "lamp" : "keyed", Describe(shown).c_str());
-                *pstrWhy = szWhy;
+                              kind == Texel::Opaque ? "lamp" : "keyed", Describe(dwShown).c_str());
+                *psWhy = szWhy;
                 return false;
             }
             (kind == Texel::Opaque ? nOpaque : nKeyed)++;
         }
     }
     if (nOpaque == 0 || nKeyed == 0) {
-        *pstrWhy = "the sheet's cell has no opaque or no keyed area to judge";
+        *psWhy = "the sheet's cell has no opaque or no keyed area to judge";
         return false;
     }
     return true;
@@ -214,10 +214,10 @@ void LampOrigin(const Board& board, int nCol, int nRow, int* pnX, int* pnY)
     g_nRows = nRows;
 }
 
-bool LoadPicture(const std::string& strPath, xh::Image* pImage, std::string* pstrWhy)
+bool LoadPicture(const std::string& sPath, xh::Image* pImage, std::string* psWhy)
 {
-    const bool bPng = strPath.size() > 4 && strPath.compare(strPath.size() - 4, 4, ".png") == 0;
-    return bPng ? LoadPng(strPath, pImage, pstrWhy) : LoadJpeg(strPath, pImage, pstrWhy);
+    const bool bPng = sPath.size() > 4 && sPath.compare(sPath.size() - 4, 4, ".png") == 0;
+    return bPng ? LoadPng(sPath, pImage, psWhy) : LoadJpeg(sPath, pImage, psWhy);
 }
 
 std::uint32_t Screen::At(int nX, int nY) const
@@ -227,19 +227,19 @@ std::uint32_t Screen::At(int nX, int nY) const
     return m_client.At(x, y);
 }
 
-void Range::Add(std::uint32_t argb)
+void Range::Add(std::uint32_t dwArgb)
 {
     for (int i = 0; i < 3; i++) {
-        lo[i] = std::min(lo[i], Channel(argb, i));
-        hi[i] = std::max(hi[i], Channel(argb, i));
+        anLo[i] = std::min(anLo[i], Channel(dwArgb, i));
+        anHi[i] = std::max(anHi[i], Channel(dwArgb, i));
     }
 }
 
-bool Range::Holds(std::uint32_t argb, int nTolerance) const
+bool Range::Holds(std::uint32_t dwArgb, int nTolerance) const
 {
     for (int i = 0; i < 3; i++) {
-        const int c = Channel(argb, i);
-        if (c < lo[i] - nTolerance || c > hi[i] + nTolerance)
+        const int c = Channel(dwArgb, i);
+        if (c < anLo[i] - nTolerance || c > anHi[i] + nTolerance)
             return false;
     }
     return true;
@@ -253,13 +253,13 @@ LampReport CheckLamps(const Screen& screen, const Board& board, const xh::Image&
         for (int r = 0; r < board.nRows; r++) {
             int nX = 0, nY = 0;
             LampOrigin(board, c, r, &nX, &nY);
-            std::string strWhy;
-            if (CheckCell(screen, nX, nY, sheet, board.At(c, r), background, nTolerance, &strWhy)) {
+            std::string sWhy;
+            if (CheckCell(screen, nX, nY, sheet, board.At(c, r), background, nTolerance, &sWhy)) {
                 report.nChecked++;
             } else {
                 char szHead[64];
                 std::snprintf(szHead, sizeof szHead, "lamp (%d, %d), state %d: ", c, r, board.At(c, r));
-                report.errors.push_back(szHead + strWhy);
+                report.aErrors.push_back(szHead + sWhy);
             }
         }
     }
@@ -271,21 +271,21 @@ int ShownState(const Screen& screen, const Board& board, int nCol, int nRow, con
 {
     int nX = 0, nY = 0;
     LampOrigin(board, nCol, nRow, &nX, &nY);
-    std::string strWhy;
-    const bool bOff = CheckCell(screen, nX, nY, sheet, 0, background, nTolerance, &strWhy);
-    const bool bOn = CheckCell(screen, nX, nY, sheet, 1, background, nTolerance, &strWhy);
+    std::string sWhy;
+    const bool bOff = CheckCell(screen, nX, nY, sheet, 0, background, nTolerance, &sWhy);
+    const bool bOn = CheckCell(screen, nX, nY, sheet, 1, background, nTolerance, &sWhy);
     return bOff == bOn ? -1 : (bOn ? 1 : 0);
 }
 
-bool IsHintGreen(std::uint32_t argb)
+bool IsHintGreen(std::uint32_t dwArgb)
 {
-    const int r = Channel(argb, 0), g = Channel(argb, 1), b = Channel(argb, 2);
+    const int r = Channel(dwArgb, 0), g = Channel(dwArgb, 1), b = Channel(dwArgb, 2);
     return g >= 150 && g - std::max(r, b) >= 100;
 }
 
-bool IsCountMagenta(std::uint32_t argb)
+bool IsCountMagenta(std::uint32_t dwArgb)
 {
-    const int r = Channel(argb, 0), g = Channel(argb, 1), b = Channel(argb, 2);
+    const int r = Channel(dwArgb, 0), g = Channel(dwArgb, 1), b = Channel(dwArgb, 2);
     return r >= 150 && b >= 150 && std::min(r, b) - g >= 100;
 }
 
@@ -309,10 +309,10 @@ Extent FindColour(const Screen& screen, bool (*pfnIs)(std::uint32_t), int nLeft,
     return extent;
 }
 
-std::string Describe(std::uint32_t argb)
+std::string Describe(std::uint32_t dwArgb)
 {
     char sz[16];
-    std::snprintf(sz, sizeof sz, "#%06X", argb & 0xFFFFFFu);
+    std::snprintf(sz, sizeof sz, "#%06X", dwArgb & 0xFFFFFFu);
     return sz;
 }
 

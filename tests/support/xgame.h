@@ -39,7 +39,7 @@ Board Toggled(const Board& board, int nCol, int nRow);
 void LampOrigin(const Board& board, int nCol, int nRow, int* pnX, int* pnY);
 
 // A picture file decoded to 0xAARRGGBB (PNG or JPEG, by the file's name).
-bool LoadPicture(const std::string& strPath, xh::Image* pImage, std::string* pstrWhy);
+bool LoadPicture(const std::string& sPath, xh::Image* pImage, std::string* psWhy);
 
 // A client-area capture seen in back-buffer pixels.
 class Screen {
@@ -57,15 +57,15 @@ private:
 
 // Whether channel values lie within [lo - tol, hi + tol] of a neighbourhood.
 struct Range {
-    int lo[3] = {255, 255, 255};
-    int hi[3] = {0, 0, 0};
-    void Add(std::uint32_t argb);
-    bool Holds(std::uint32_t argb, int nTolerance) const;
+    int anLo[3] = {255, 255, 255};
+    int anHi[3] = {0, 0, 0};
+    void Add(std::uint32_t dwArgb);
+    bool Holds(std::uint32_t dwArgb, int nTolerance) const;
 };
 
 struct LampReport {
     int nChecked = 0;                 // lamps that matched their expected cell
-    std::vector<std::string> errors;  // one line per lamp that did not
+    std::vector<std::string> aErrors;  // one line per lamp that did not
 };
 
 // Every lamp of the board against its cell of the sheet: opaque texels show the
@@ -79,8 +79,8 @@ int ShownState(const Screen& screen, const Board& board, int nCol, int nRow, con
 
 // Text colours: opaque green for the hints, opaque magenta for the count line,
 // as blended over the background by the text's anti-aliasing at its core.
-bool IsHintGreen(std::uint32_t argb);
-bool IsCountMagenta(std::uint32_t argb);
+bool IsHintGreen(std::uint32_t dwArgb);
+bool IsCountMagenta(std::uint32_t dwArgb);
 
 // Rows and columns (back-buffer pixels) holding a text colour within a box.
 struct Extent {
@@ -90,6 +90,6 @@ struct Extent {
 };
 Extent FindColour(const Screen& screen, bool (*pfnIs)(std::uint32_t), int nLeft, int nTop, int nRight, int nBottom);
 
-std::string Describe(std::uint32_t argb);
+std::string Describe(std::uint32_t dwArgb);
 
 }  // namespace xg

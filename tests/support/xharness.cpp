@@ -28,17 +28,17 @@ int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-bool Exists(const std::string& strPath)
+bool Exists(const std::string& sPath)
 {
     struct stat st;
-    return ::stat(strPath.c_str(), &st) == 0;
+    return ::stat(sPath.c_str(), &st) == 0;
 }
 
 std::string WindowName(Display* pDisplay, Window w)
 {
     static const Atom atomNetName = XInternAtom(pDisplay, "_NET_WM_NAME", False);
     static const Atom atomUtf8 = XInternAtom(pDisplay, "UTF8_STRING", False);
-    std::string strName;
+    std::string sName;
     Atom atomType = None;
     int nFormat = 0;
     unsigned long nItems = 0, nAfter = 0;
@@ -47,43 +47,43 @@ std::string WindowName(Display* pDisplay, Window w)
                            &nAfter, &pData) == Success &&
         pData != nullptr) {
         if (atomType == atomUtf8 && nFormat == 8)
-            strName.assign(reinterpret_cast<const char*>(pData), nItems);
+            sName.assign(reinterpret_cast<const char*>(pData), nItems);
         XFree(pData);
     }
-    if (strName.empty()) {
+    if (sName.empty()) {
         char* szName = nullptr;
         if (XFetchName(pDisplay, w, &szName) && szName != nullptr) {
-            strName = szName;
+            sName = szName;
             XFree(szName);
         }
     }
-    return strName;
+    return sName;
 }
 
-Window FindIn(Display* pDisplay, Window w, const std::string& strTitle)
+Window FindIn(Display* pDisplay, Window w, const std::string& sTitle)
 {
     XWindowAttributes attr;
     if (XGetWindowAttributes(pDisplay, w, &attr) && attr.map_state == IsViewable &&
-        WindowName(pDisplay, w) == strTitle)
+        WindowName(pDisplay, w) == sTitle)
         return w;
-    Window root = 0, parent = 0;
+    Window wRoot = 0, wParent = 0;
     Window* pChildren = nullptr;
     unsigned int nChildren = 0;
-    if (!XQueryTree(pDisplay, w, &root, &parent, &pChildren, &nChildren))
+    if (!XQueryTree(pDisplay, w, &wRoot, &wParent, &pChildren, &nChildren))
         return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < nChildren && found == 0; i++)
-        found = FindIn(pDisplay, pChildren[i], strTitle);
+    Window wFound = 0;
+    for (unsigned int i = 0; i < nChildren && wFound == 0; i++)
+        wFound = FindIn(pDisplay, pChildren[i], sTitle);
     if (pChildren != nullptr)
         XFree(pChildren);
-    return found;
+    return wFound;
 }
 
-int ChannelShift(unsigned long mask)
+int ChannelShift(unsigned long ulMask)
 {
     int nShift = 0;
-    while (mask != 0 && (mask & 1) == 0) {
-        mask >>= 1;
+    while (ulMask != 0 && (ulMask & 1) == 0) {
+        ulMask >>= 1;
         nShift++;
     }
     return nShift;
@@ -93,11 +93,11 @@ int ChannelShift(unsigned long mask)
 
 bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto tDeadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (pred())
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= tDeadline)
             return false;
         std::this_thread::sleep_for(20ms);
     }
@@ -110,55 +110,55 @@ Process::~Process()
     Stop();
 }
 
-bool Process::Start(const std::vector<std::string>& argv, const Env& env, const std::string& strCwd,
-                    const std::string& strLog)
+bool Process::Start(const std::vector<std::string>& aArgs, const Env& env, const std::string& sCwd,
+                    const std::string& sLog)
 {
-    if (argv.empty() || Running())
+    if (aArgs.empty() || Running())
         return false;  // one process at a time; a finished one may be replaced
-    std::vector<char*> args;
-    for (const auto& str : argv)
-        args.push_back(const_cast<char*>(str.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> apszArgs;
+    for (const auto& s : aArgs)
+        apszArgs.push_back(const_cast<char*>(s.c_str()));
+    apszArgs.push_back(nullptr);
 
-    const pid_t pid = ::fork();
-    if (pid < 0)
+    const pid_t nPid = ::fork();
+    if (nPid < 0)
         return false;
-    if (pid == 0) {
+    if (nPid == 0) {
         // A group of its own, so that Stop reaches what it starts (a wrapper's child).
         ::setpgid(0, 0);
         // Only async-signal-safe work between fork and exec, except setenv,
         // which is safe here: the test process is single-threaded.
-        for (const auto& [strName, strValue] : env)
-            ::setenv(strName.c_str(), strValue.c_str(), 1);
-        if (!strCwd.empty() && ::chdir(strCwd.c_str()) != 0)
+        for (const auto& [sName, sValue] : env)
+            ::setenv(sName.c_str(), sValue.c_str(), 1);
+        if (!sCwd.empty() && ::chdir(sCwd.c_str()) != 0)
             ::_exit(126);
-        if (!strLog.empty()) {
-            const int fd = ::open(strLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (fd >= 0) {
-                ::dup2(fd, 1);
-                ::dup2(fd, 2);
-                ::close(fd);
+        if (!sLog.empty()) {
+            const int nFd = ::open(sLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (nFd >= 0) {
+                ::dup2(nFd, 1);
+                ::dup2(nFd, 2);
+                ::close(nFd);
             }
         }
-        const int fdNull = ::open("/dev/null", O_RDONLY);
-        if (fdNull >= 0)
-            ::dup2(fdNull, 0);
-        ::execvp(args[0], args.data());
+        const int nFdNull = ::open("/dev/null", O_RDONLY);
+        if (nFdNull >= 0)
+            ::dup2(nFdNull, 0);
+        ::execvp(apszArgs[0], apszArgs.data());
         ::_exit(127);
     }
-    ::setpgid(pid, pid);  // also here: Stop may come before the child has run
-    m_pid = pid;
+    ::setpgid(nPid, nPid);  // also here: Stop may come before the child has run
+    m_nPid = nPid;
     m_bReaped = false;
     return true;
 }
 
 bool Process::Running()
 {
-    if (m_pid <= 0 || m_bReaped)
+    if (m_nPid <= 0 || m_bReaped)
         return false;
     int nStatus = 0;
-    const pid_t r = ::waitpid(m_pid, &nStatus, WNOHANG);
-    if (r == m_pid || (r < 0 && errno == ECHILD)) {
+    const pid_t r = ::waitpid(m_nPid, &nStatus, WNOHANG);
+    if (r == m_nPid || (r < 0 && errno == ECHILD)) {
         m_nStatus = nStatus;
         m_bReaped = true;
         return false;
@@ -168,7 +168,7 @@ bool Process::Running()
 
 bool Process::WaitExit(std::chrono::milliseconds timeout, int* pnExitCode)
 {
-    if (m_pid <= 0)
+    if (m_nPid <= 0)
         return false;
     if (!WaitFor([this] { return !Running(); }, timeout))
         return false;
@@ -182,18 +182,18 @@ void Process::Stop(std::chrono::milliseconds grace)
     if (!Running())
         return;
     // SDL turns SIGTERM into a quit event that a stuck program may never read.
-    ::kill(-m_pid, SIGTERM);
+    ::kill(-m_nPid, SIGTERM);
     if (!WaitExit(grace, nullptr)) {
-        ::kill(-m_pid, SIGKILL);
+        ::kill(-m_nPid, SIGKILL);
         WaitExit(10s, nullptr);
     }
 }
 
-int Run(const std::vector<std::string>& argv, const Env& env, std::chrono::milliseconds timeout,
-        const std::string& strLog)
+int Run(const std::vector<std::string>& aArgs, const Env& env, std::chrono::milliseconds timeout,
+        const std::string& sLog)
 {
     Process process;
-    if (!process.Start(argv, env, "", strLog))
+    if (!process.Start(aArgs, env, "", sLog))
         return -1;
     int nExit = -1;
     if (!process.WaitExit(timeout, &nExit)) {
@@ -205,39 +205,39 @@ int Run(const std::vector<std::string>& argv, const Env& env, std::chrono::milli
 
 // ---- the X server -----------------------------------------------------------
 
-std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* pstrWhy)
+std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
 {
     XSetErrorHandler(IgnoreXError);
     std::unique_ptr<XServer> pServer(new XServer);
     for (int n = 40; n < 240; n++) {
-        const std::string strLock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string strSocket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (Exists(strLock) || Exists(strSocket))
+        const std::string sLock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string sSocket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (Exists(sLock) || Exists(sSocket))
             continue;
-        const std::string strName = ":" + std::to_string(n);
-        if (!pServer->m_server.Start({"Xvfb", strName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "",
+        const std::string sName = ":" + std::to_string(n);
+        if (!pServer->m_server.Start({"Xvfb", sName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "",
                                      "/dev/null")) {
-            *pstrWhy = "Xvfb could not be started";
+            *psWhy = "Xvfb could not be started";
             return nullptr;
         }
         // A lost race for the number ends Xvfb at once: try the next one.
-        WaitFor([&] { return Exists(strSocket) || !pServer->m_server.Running(); }, 20s);
+        WaitFor([&] { return Exists(sSocket) || !pServer->m_server.Running(); }, 20s);
         if (!pServer->m_server.Running()) {
-            if (pServer->m_server.WaitExit(0ms, nullptr) && Exists(strLock))
+            if (pServer->m_server.WaitExit(0ms, nullptr) && Exists(sLock))
                 continue;
-            *pstrWhy = "Xvfb ended at start-up (is the xvfb package installed?)";
+            *psWhy = "Xvfb ended at start-up (is the xvfb package installed?)";
             return nullptr;
         }
-        WaitFor([&] { return (pServer->m_pDisplay = XOpenDisplay(strName.c_str())) != nullptr; }, 20s);
+        WaitFor([&] { return (pServer->m_pDisplay = XOpenDisplay(sName.c_str())) != nullptr; }, 20s);
         if (pServer->m_pDisplay == nullptr) {
-            *pstrWhy = "Xvfb on " + strName + " accepts no connection";
+            *psWhy = "Xvfb on " + sName + " accepts no connection";
             return nullptr;
         }
-        pServer->m_strName = strName;
+        pServer->m_sName = sName;
         break;
     }
     if (pServer->m_pDisplay == nullptr) {
-        *pstrWhy = "no free X display number";
+        *psWhy = "no free X display number";
         return nullptr;
     }
 
@@ -245,15 +245,15 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* pstrWh
         // A bare Xvfb has no default font path for twm: name the core "fixed" font.
         char szDir[] = "/tmp/xh-twm-XXXXXX";
         if (::mkdtemp(szDir) == nullptr) {
-            *pstrWhy = "no temporary directory for twm";
+            *psWhy = "no temporary directory for twm";
             return nullptr;
         }
-        pServer->m_strDir = szDir;
-        const std::string strRc = pServer->m_strDir + "/twmrc";
-        std::ofstream(strRc) << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+        pServer->m_sDir = szDir;
+        const std::string sRc = pServer->m_sDir + "/twmrc";
+        std::ofstream(sRc) << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
                                 "IconFont \"fixed\"\nIconManagerFont \"fixed\"\nRandomPlacement\nNoGrabServer\n";
-        if (!pServer->m_wm.Start({"twm", "-f", strRc}, {{"DISPLAY", pServer->m_strName}}, "", "/dev/null")) {
-            *pstrWhy = "twm could not be started";
+        if (!pServer->m_wm.Start({"twm", "-f", sRc}, {{"DISPLAY", pServer->m_sName}}, "", "/dev/null")) {
+            *psWhy = "twm could not be started";
             return nullptr;
         }
         // twm is ready once it has selected SubstructureRedirect on the root.
@@ -266,7 +266,7 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* pstrWh
             },
             20s);
         if (!bReady || !pServer->m_wm.Running()) {
-            *pstrWhy = "twm did not start (are twm and xfonts-base installed?)";
+            *psWhy = "twm did not start (are twm and xfonts-base installed?)";
             return nullptr;
         }
     }
@@ -279,35 +279,35 @@ XServer::~XServer()
     if (m_pDisplay != nullptr)
         XCloseDisplay(m_pDisplay);
     m_server.Stop();
-    if (!m_strDir.empty()) {
+    if (!m_sDir.empty()) {
         std::error_code ec;
-        std::filesystem::remove_all(m_strDir, ec);
+        std::filesystem::remove_all(m_sDir, ec);
     }
 }
 
 // ---- windows ----------------------------------------------------------------
 
-Window FindWindow(const XServer& server, const std::string& strTitle, std::chrono::milliseconds timeout)
+Window FindWindow(const XServer& server, const std::string& sTitle, std::chrono::milliseconds timeout)
 {
     Display* pDisplay = server.Connection();
-    Window found = 0;
+    Window wFound = 0;
     WaitFor(
         [&] {
-            found = FindIn(pDisplay, DefaultRootWindow(pDisplay), strTitle);
-            return found != 0;
+            wFound = FindIn(pDisplay, DefaultRootWindow(pDisplay), sTitle);
+            return wFound != 0;
         },
         timeout);
-    return found;
+    return wFound;
 }
 
 bool Geometry(const XServer& server, Window w, Rect* pRect)
 {
     Display* pDisplay = server.Connection();
     XWindowAttributes attr;
-    Window child = 0;
+    Window wChild = 0;
     if (!XGetWindowAttributes(pDisplay, w, &attr))
         return false;
-    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), 0, 0, &pRect->x, &pRect->y, &child))
+    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), 0, 0, &pRect->x, &pRect->y, &wChild))
         return false;
     pRect->width = attr.width;
     pRect->height = attr.height;
@@ -325,16 +325,16 @@ bool Capture(const XServer& server, Window w, Image* pImage)
     if (pX == nullptr)
         return false;
     const int nR = ChannelShift(pX->red_mask), nG = ChannelShift(pX->green_mask), nB = ChannelShift(pX->blue_mask);
-    const unsigned long maxR = pX->red_mask >> nR, maxG = pX->green_mask >> nG, maxB = pX->blue_mask >> nB;
+    const unsigned long ulMaxR = pX->red_mask >> nR, ulMaxG = pX->green_mask >> nG, ulMaxB = pX->blue_mask >> nB;
     pImage->width = pX->width;
     pImage->height = pX->height;
     pImage->argb.assign(static_cast<std::size_t>(pX->width) * pX->height, 0);
     for (int y = 0; y < pX->height; y++) {
         for (int x = 0; x < pX->width; x++) {
-            const unsigned long p = XGetPixel(pX, x, y);
-            const std::uint32_t r = static_cast<std::uint32_t>(((p & pX->red_mask) >> nR) * 255 / maxR);
-            const std::uint32_t g = static_cast<std::uint32_t>(((p & pX->green_mask) >> nG) * 255 / maxG);
-            const std::uint32_t b = static_cast<std::uint32_t>(((p & pX->blue_mask) >> nB) * 255 / maxB);
+            const unsigned long ulPixel = XGetPixel(pX, x, y);
+            const std::uint32_t r = static_cast<std::uint32_t>(((ulPixel & pX->red_mask) >> nR) * 255 / ulMaxR);
+            const std::uint32_t g = static_cast<std::uint32_t>(((ulPixel & pX->green_mask) >> nG) * 255 / ulMaxG);
+            const std::uint32_t b = static_cast<std::uint32_t>(((ulPixel & pX->blue_mask) >> nB) * 255 / ulMaxB);
             pImage->argb[static_cast<std::size_t>(y) * pX->width + x] = 0xFF000000u | r << 16 | g << 8 | b;
         }
     }
@@ -342,13 +342,14 @@ bool Capture(const XServer& server, Window w, Image* pImage)
     return true;
 }
 
-bool SavePpm(const Image& image, const std::string& strPath)
+bool SavePpm(const Image& image, const std::string& sPath)
 {
-    std::ofstream out(strPath, std::ios::binary);
+    std::ofstream out(sPath, std::ios::binary);
     out << "P6\n" << image.width << " " << image.height << "\n255\n";
-    for (const std::uint32_t p : image.argb) {
-        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-        out.write(rgb, 3);
+    for (const std::uint32_t dwPixel : image.argb) {
+        const char achRgb[3] = {static_cast<char>(dwPixel >> 16), static_cast<char>(dwPixel >> 8),
+                                static_cast<char>(dwPixel)};
+        out.write(achRgb, 3);
     }
     return static_cast<bool>(out);
 }
@@ -358,10 +359,10 @@ namespace {
 // The pointer's position relative to w, when it is on w's screen.
 bool PointerIn(Display* pDisplay, Window w, int* pnX, int* pnY)
 {
-    Window root = 0, child = 0;
+    Window wRoot = 0, wChild = 0;
     int nRootX = 0, nRootY = 0;
     unsigned int nMask = 0;
-    return XQueryPointer(pDisplay, w, &root, &child, &nRootX, &nRootY, pnX, pnY, &nMask) != 0;
+    return XQueryPointer(pDisplay, w, &wRoot, &wChild, &nRootX, &nRootY, pnX, pnY, &nMask) != 0;
 }
 
 }  // namespace
@@ -370,8 +371,8 @@ bool MovePointer(const XServer& server, Window w, int x, int y)
 {
     Display* pDisplay = server.Connection();
     int nRootX = 0, nRootY = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), x, y, &nRootX, &nRootY, &child))
+    Window wChild = 0;
+    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), x, y, &nRootX, &nRootY, &wChild))
         return false;
     XTestFakeMotionEvent(pDisplay, DefaultScreen(pDisplay), nRootX, nRootY, CurrentTime);
     XSync(pDisplay, False);
@@ -394,8 +395,8 @@ bool Clicks(const XServer& server, Window w, const std::vector<std::pair<int, in
 {
     Display* pDisplay = server.Connection();
     int nRootX = 0, nRootY = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), 0, 0, &nRootX, &nRootY, &child))
+    Window wChild = 0;
+    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), 0, 0, &nRootX, &nRootY, &wChild))
         return false;
     for (const auto& [x, y] : aPoints) {
         XTestFakeMotionEvent(pDisplay, DefaultScreen(pDisplay), nRootX + x, nRootY + y, CurrentTime);
@@ -407,10 +408,10 @@ bool Clicks(const XServer& server, Window w, const std::vector<std::pair<int, in
     return true;
 }
 
-bool Key(const XServer& server, Window w, const std::string& strKeysym)
+bool Key(const XServer& server, Window w, const std::string& sKeysym)
 {
     Display* pDisplay = server.Connection();
-    const KeySym keysym = XStringToKeysym(strKeysym.c_str());
+    const KeySym keysym = XStringToKeysym(sKeysym.c_str());
     const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(pDisplay, keysym);
     if (keycode == 0)
         return false;

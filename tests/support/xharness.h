@@ -1,9 +1,9 @@
 // Real-X test harness: a private Xvfb, programs started in it, their windows
 // found, captured and given real input.
 //
-//     std::string strWhy;
-//     auto pServer = xh::XServer::Start(false, &strWhy);   // true: run twm too
-//     if (!pServer) SKIP_OR_FAIL(strWhy);                  // skip.h: fails under CI=true
+//     std::string sWhy;
+//     auto pServer = xh::XServer::Start(false, &sWhy);   // true: run twm too
+//     if (!pServer) SKIP_OR_FAIL(sWhy);                  // skip.h: fails under CI=true
 //     xh::Process game;
 //     game.Start({"/path/to/game"}, {{"DISPLAY", pServer->Name()}}, "/cwd", "/tmp/game.log");
 //     Window w = xh::FindWindow(*pServer, "Title", 60s);   // 0 when it never came
@@ -45,42 +45,42 @@ public:
     Process& operator=(const Process&) = delete;
     ~Process();
 
-    // argv[0] is looked up in PATH; strLog empty keeps the test's own output.
-    bool Start(const std::vector<std::string>& argv, const Env& env, const std::string& strCwd,
-               const std::string& strLog);
+    // aArgs[0] is looked up in PATH; sLog empty keeps the test's own output.
+    bool Start(const std::vector<std::string>& aArgs, const Env& env, const std::string& sCwd,
+               const std::string& sLog);
     bool Running();
     // True when the process ended within the timeout; its exit code (or
     // 128 + signal) goes to *pnExitCode.
     bool WaitExit(std::chrono::milliseconds timeout, int* pnExitCode);
     void Stop(std::chrono::milliseconds grace = 5s);
-    int Pid() const { return m_pid; }
+    int Pid() const { return m_nPid; }
 
 private:
-    int m_pid = -1;
+    int m_nPid = -1;
     int m_nStatus = 0;
     bool m_bReaped = false;
 };
 
 // Runs a program to its end; its exit code, or -1 when it did not end in time
 // (it is then killed).
-int Run(const std::vector<std::string>& argv, const Env& env, std::chrono::milliseconds timeout,
-        const std::string& strLog = "");
+int Run(const std::vector<std::string>& aArgs, const Env& env, std::chrono::milliseconds timeout,
+        const std::string& sLog = "");
 
 // A private Xvfb (1024 x 768 x 24) on a free display, optionally with twm.
 class XServer {
 public:
-    static std::unique_ptr<XServer> Start(bool bWindowManager, std::string* pstrWhy);
+    static std::unique_ptr<XServer> Start(bool bWindowManager, std::string* psWhy);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    const std::string& Name() const { return m_strName; }  // ":N", for DISPLAY
+    const std::string& Name() const { return m_sName; }  // ":N", for DISPLAY
     Display* Connection() const { return m_pDisplay; }
 
 private:
     XServer() = default;
-    std::string m_strName;
-    std::string m_strDir;  // twm's configuration
+    std::string m_sName;
+    std::string m_sDir;  // twm's configuration
     Display* m_pDisplay = nullptr;
     Process m_server;
     Process m_wm;
@@ -97,12 +97,12 @@ struct Image {
     std::uint32_t At(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// The first viewable window whose WM_NAME or _NET_WM_NAME is strTitle, at any
+// The first viewable window whose WM_NAME or _NET_WM_NAME is sTitle, at any
 // depth (a window manager reparents clients); 0 when none came in time.
-Window FindWindow(const XServer& server, const std::string& strTitle, std::chrono::milliseconds timeout);
+Window FindWindow(const XServer& server, const std::string& sTitle, std::chrono::milliseconds timeout);
 bool Geometry(const XServer& server, Window w, Rect* pRect);
 bool Capture(const XServer& server, Window w, Image* pImage);
-bool SavePpm(const Image& image, const std::string& strPath);  // for looking at a failure
+bool SavePpm(const Image& image, const std::string& sPath);  // for looking at a failure
 
 // Real device input through XTest, as a mouse and a keyboard make it: the
 // server delivers it to the window under the pointer or with the focus, as
@@ -115,7 +115,7 @@ bool Click(const XServer& server, Window w, int x, int y, int nButton);
 bool Clicks(const XServer& server, Window w, const std::vector<std::pair<int, int>>& aPoints, int nButton);
 // Brings the pointer over the window first, unless it is there already:
 // with focus following the pointer (twm) that is what gives it the keys.
-bool Key(const XServer& server, Window w, const std::string& strKeysym);
+bool Key(const XServer& server, Window w, const std::string& sKeysym);
 // The WM_DELETE_WINDOW message a window manager sends for its close box.
 bool SendClose(const XServer& server, Window w);
 

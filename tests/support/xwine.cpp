@@ -26,22 +26,22 @@ void RemoveFakeTimeFiles(int nPid)
 
 }  // namespace
 
-bool FixedClock::Start(std::string* pstrWhy)
+bool FixedClock::Start(std::string* psWhy)
 {
     if (::access(FAKETIME_LIB, R_OK) != 0 || ::access("/usr/bin/faketime", X_OK) != 0) {
-        *pstrWhy = "libfaketime is not installed (packages faketime and libfaketime)";
+        *psWhy = "libfaketime is not installed (packages faketime and libfaketime)";
         return false;
     }
     // The wrapper names its shared memory after its own pid and removes it
     // when its child ends; the child only has to outlive every program.
     if (!m_keeper.Start({"faketime", "-f", FROZEN, "sleep", "infinity"}, {}, "", "/dev/null")) {
-        *pstrWhy = "faketime could not be started";
+        *psWhy = "faketime could not be started";
         return false;
     }
-    const std::string strShm = "/dev/shm" + ShmName("shm", m_keeper.Pid());
-    if (!WaitFor([&] { return ::access(strShm.c_str(), F_OK) == 0 || !m_keeper.Running(); }, 20s) ||
+    const std::string sShm = "/dev/shm" + ShmName("shm", m_keeper.Pid());
+    if (!WaitFor([&] { return ::access(sShm.c_str(), F_OK) == 0 || !m_keeper.Running(); }, 20s) ||
         !m_keeper.Running()) {
-        *pstrWhy = "faketime made no shared memory at " + strShm;
+        *psWhy = "faketime made no shared memory at " + sShm;
         return false;
     }
     m_env = {
@@ -68,31 +68,31 @@ FixedClock::~FixedClock()
 
 WinePrefix::~WinePrefix()
 {
-    if (!m_strPath.empty())
+    if (!m_sPath.empty())
         Run({"wineserver", "-k"}, m_env, 30s);
 }
 
-bool WinePrefix::Create(const std::string& strPath, const std::string& strDisplay, const Env& extra,
-                        std::chrono::milliseconds timeout, std::string* pstrWhy)
+bool WinePrefix::Create(const std::string& sPath, const std::string& sDisplay, const Env& extra,
+                        std::chrono::milliseconds timeout, std::string* psWhy)
 {
     if (::access("/usr/bin/wine", X_OK) != 0) {
-        *pstrWhy = "Wine is not installed (/usr/bin/wine)";
+        *psWhy = "Wine is not installed (/usr/bin/wine)";
         return false;
     }
-    m_strPath = strPath;
+    m_sPath = sPath;
     // No Mono or Gecko installers: they would ask with a dialog nobody answers.
-    m_env = {{"WINEPREFIX", strPath}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-             {"DISPLAY", strDisplay}};
+    m_env = {{"WINEPREFIX", sPath}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+             {"DISPLAY", sDisplay}};
     m_env.insert(m_env.end(), extra.begin(), extra.end());
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto tStart = std::chrono::steady_clock::now();
     Process boot;
-    const bool bStarted = boot.Start({"wineboot", "-i"}, m_env, "", strPath + ".boot.log");
+    const bool bStarted = boot.Start({"wineboot", "-i"}, m_env, "", sPath + ".boot.log");
     int nExit = -1;
     const bool bEnded = bStarted && boot.WaitExit(timeout, &nExit);
-    m_fBootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_fBootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     if (!bEnded || nExit != 0) {
-        *pstrWhy = "wineboot -i did not finish (see " + strPath + ".boot.log)";
+        *psWhy = "wineboot -i did not finish (see " + sPath + ".boot.log)";
         return false;
     }
     return true;

@@ -2,10 +2,10 @@
 // a fresh prefix, and the clean-up of both.
 //
 //     xh::FixedClock clock;
-//     if (!clock.Start(&strWhy)) ...
+//     if (!clock.Start(&sWhy)) ...
 //     xh::WinePrefix prefix;
-//     if (!prefix.Create(strDir + "/prefix", pServer->Name(), clock.Environment(), 300s, &strWhy)) ...
-//     game.Start({"wine", "game.exe"}, prefix.Environment(), strDir, strDir + "/game.log");
+//     if (!prefix.Create(sDir + "/prefix", pServer->Name(), clock.Environment(), 300s, &sWhy)) ...
+//     game.Start({"wine", "game.exe"}, prefix.Environment(), sDir, sDir + "/game.log");
 #pragma once
 
 #include <chrono>
@@ -33,7 +33,7 @@ public:
     FixedClock& operator=(const FixedClock&) = delete;
     ~FixedClock();
 
-    bool Start(std::string* pstrWhy);
+    bool Start(std::string* psWhy);
     const Env& Environment() const { return m_env; }
 
 private:
@@ -50,13 +50,13 @@ public:
     WinePrefix& operator=(const WinePrefix&) = delete;
     ~WinePrefix();
 
-    bool Create(const std::string& strPath, const std::string& strDisplay, const Env& extra,
-                std::chrono::milliseconds timeout, std::string* pstrWhy);
+    bool Create(const std::string& sPath, const std::string& sDisplay, const Env& extra,
+                std::chrono::milliseconds timeout, std::string* psWhy);
     const Env& Environment() const { return m_env; }  // for every program run in it
     double BootSeconds() const { return m_fBootSeconds; }
 
 private:
-    std::string m_strPath;
+    std::string m_sPath;
     Env m_env;
     double m_fBootSeconds = 0;
 };

@@ -93,14 +93,14 @@ protected:
         const bool bShown = xh::WaitFor(
             [&] {
                 report = xg::CheckLamps(Capture(), board, m_sheet, m_background, TOLERANCE);
-                return report.errors.empty() && report.nChecked == board.nCols * board.nRows;
+                return report.aErrors.empty() && report.nChecked == board.nCols * board.nRows;
             },
             timeout);
         if (bShown)
             return ::testing::AssertionSuccess();
-        auto failure = ::testing::AssertionFailure() << report.errors.size() << " lamps differ";
-        for (size_t i = 0; i < report.errors.size() && i < 5; i++)
-            failure << "\n  " << report.errors[i];
+        auto failure = ::testing::AssertionFailure() << report.aErrors.size() << " lamps differ";
+        for (size_t i = 0; i < report.aErrors.size() && i < 5; i++)
+            failure << "\n  " << report.aErrors[i];
         return failure;
     }
 

@@ -76,8 +76,8 @@ TEST_F(GameWindow, AWrongSizedBackgroundWarnsFirstThenTheGameGoesOn)
 {
     WrongSizedBackground();
     Launch();
-    const Window box = WaitForBox("background.jpg");
-    ASSERT_NE(box, 0u) << "no warning box";
+    const Window wBox = WaitForBox("background.jpg");
+    ASSERT_NE(wBox, 0u) << "no warning box";
     // The board is not set up while the box is open: no frame has been drawn.
     // (The box may lie over the middle of the window; its corners are clear.)
     xh::Image client;
@@ -85,7 +85,7 @@ TEST_F(GameWindow, AWrongSizedBackgroundWarnsFirstThenTheGameGoesOn)
     for (auto [x, y] : {std::pair{2, 2}, std::pair{client.width - 3, client.height - 3}})
         EXPECT_EQ(client.At(x, y) & 0xFFFFFF, 0xFFFFFFu) << "still the white first paint at " << x << "," << y;
 
-    ASSERT_TRUE(xh::Key(*m_pServer, box, "Return"));
+    ASSERT_TRUE(xh::Key(*m_pServer, wBox, "Return"));
     ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed";
     ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));

@@ -20,8 +20,8 @@ struct Suite {
     std::unique_ptr<xh::XServer> pServer;
     xh::FixedClock clock;  // the seed: the board is known before the game starts
     xh::WinePrefix prefix;
-    std::string strDir;
-    std::string strWhy;  // why the suite cannot run
+    std::string sDir;
+    std::string sWhy;  // why the suite cannot run
     xh::Image sheet;
     xh::Image background;
     xg::Board board;
@@ -35,28 +35,28 @@ protected:
         g_pSuite = new Suite;
         Suite& s = *g_pSuite;
         if (::access(BW_WINDOWS_EXE, R_OK) != 0) {
-            s.strWhy = BW_WINDOWS_EXE " is missing: run `make windows`";
+            s.sWhy = BW_WINDOWS_EXE " is missing: run `make windows`";
             return;
         }
-        if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &s.sheet, &s.strWhy) ||
-            !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &s.background, &s.strWhy))
+        if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &s.sheet, &s.sWhy) ||
+            !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &s.background, &s.sWhy))
             return;
-        s.pServer = xh::XServer::Start(false, &s.strWhy);
+        s.pServer = xh::XServer::Start(false, &s.sWhy);
         if (!s.pServer)
             return;
         char szDir[] = "/tmp/bw-wine-XXXXXX";
         if (::mkdtemp(szDir) == nullptr) {
-            s.strWhy = "no temporary directory";
+            s.sWhy = "no temporary directory";
             return;
         }
-        s.strDir = szDir;
+        s.sDir = szDir;
         // The game reads its pictures from its working directory.
         namespace fs = std::filesystem;
-        fs::copy_file(BW_WINDOWS_EXE, s.strDir + "/brindlewick.exe");
-        fs::copy_file(BW_ASSETS_DIR "/lamp.png", s.strDir + "/lamp.png");
-        fs::copy_file(BW_ASSETS_DIR "/background.jpg", s.strDir + "/background.jpg");
-        if (!s.clock.Start(&s.strWhy) ||
-            !s.prefix.Create(s.strDir + "/prefix", s.pServer->Name(), s.clock.Environment(), 300s, &s.strWhy))
+        fs::copy_file(BW_WINDOWS_EXE, s.sDir + "/brindlewick.exe");
+        fs::copy_file(BW_ASSETS_DIR "/lamp.png", s.sDir + "/lamp.png");
+        fs::copy_file(BW_ASSETS_DIR "/background.jpg", s.sDir + "/background.jpg");
+        if (!s.clock.Start(&s.sWhy) ||
+            !s.prefix.Create(s.sDir + "/prefix", s.pServer->Name(), s.clock.Environment(), 300s, &s.sWhy))
             return;
         std::printf("wineboot -i took %.1f s\n", s.prefix.BootSeconds());
         s.board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
@@ -64,18 +64,18 @@ protected:
 
     static void TearDownTestSuite()
     {
-        const std::string strDir = g_pSuite->strDir;
+        const std::string sDir = g_pSuite->sDir;
         delete g_pSuite;  // ends the wineserver, the clock, then Xvfb
         g_pSuite = nullptr;
         std::error_code ec;
-        if (!strDir.empty() && !::testing::UnitTest::GetInstance()->Failed())
-            std::filesystem::remove_all(strDir, ec);  // kept after a failure, for its logs and captures
+        if (!sDir.empty() && !::testing::UnitTest::GetInstance()->Failed())
+            std::filesystem::remove_all(sDir, ec);  // kept after a failure, for its logs and captures
     }
 
     void SetUp() override
     {
-        if (!g_pSuite->strWhy.empty())
-            SKIP_OR_FAIL(g_pSuite->strWhy);
+        if (!g_pSuite->sWhy.empty())
+            SKIP_OR_FAIL(g_pSuite->sWhy);
     }
 
     void TearDown() override
@@ -102,17 +102,17 @@ protected:
     {
         const Suite& s = *g_pSuite;
         EXPECT_TRUE(NoGameWindow()) << "an earlier game's window is still there";
-        const std::string strLog = s.strDir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+        const std::string sLog = s.sDir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                    ".log";
         // start /wait ends with the exit code Windows gives the game. The game's own
         // Unix process is not a reliable witness: after Escape it ends with a live
         // Direct3D device, and Wine's teardown of it on Mesa's software GL then
         // dies by a signal in about one run of three, after the code was set.
-        EXPECT_TRUE(m_game.Start({"wine", "start", "/wait", "brindlewick.exe"}, s.prefix.Environment(), s.strDir,
-                                 strLog));
+        EXPECT_TRUE(m_game.Start({"wine", "start", "/wait", "brindlewick.exe"}, s.prefix.Environment(), s.sDir,
+                                 sLog));
         // Wine's first start of a program in a new prefix takes many seconds.
         m_window = xh::FindWindow(*s.pServer, "Brindlewick", 120s);
-        EXPECT_NE(m_window, 0u) << "no window titled Brindlewick; see " << strLog;
+        EXPECT_NE(m_window, 0u) << "no window titled Brindlewick; see " << sLog;
         return m_window != 0;
     }
 
@@ -127,18 +127,18 @@ protected:
                 if (!xh::Capture(*s.pServer, m_window, &frame))
                     return false;
                 report = xg::CheckLamps(xg::Screen(frame), board, s.sheet, s.background, TOLERANCE);
-                return report.errors.empty();
+                return report.aErrors.empty();
             },
             60s);
         if (bShown)
             return;
-        const std::string strShot = s.strDir + "/" + szWhen + ".ppm";
-        xh::SavePpm(frame, strShot);
-        std::string strErrors;
-        for (std::size_t i = 0; i < report.errors.size() && i < 8; i++)
-            strErrors += "\n  " + report.errors[i];
-        ADD_FAILURE() << szWhen << ": " << report.errors.size() << " of " << board.nCols * board.nRows
-                      << " lamps differ from the predicted board (capture " << strShot << "):" << strErrors;
+        const std::string sShot = s.sDir + "/" + szWhen + ".ppm";
+        xh::SavePpm(frame, sShot);
+        std::string sErrors;
+        for (std::size_t i = 0; i < report.aErrors.size() && i < 8; i++)
+            sErrors += "\n  " + report.aErrors[i];
+        ADD_FAILURE() << szWhen << ": " << report.aErrors.size() << " of " << board.nCols * board.nRows
+                      << " lamps differ from the predicted board (capture " << sShot << "):" << sErrors;
     }
 
     xh::Process m_game;
