@@ -49,18 +49,18 @@ double Percentile(std::vector<double> a, double fP)
 // Waits until the game's window has had no damage for a quiet spell.
 void Settle(xb::Watch& watch, std::chrono::milliseconds quiet)
 {
-    const auto deadline = Clock::now() + 5s;
-    while (Clock::now() < deadline && watch.WaitDamage(std::min(deadline, Clock::now() + quiet))) {
+    const auto tDeadline = Clock::now() + 5s;
+    while (Clock::now() < tDeadline && watch.WaitDamage(std::min(tDeadline, Clock::now() + quiet))) {
     }
 }
 
-double CpuPercentOver(pid_t pid, std::chrono::milliseconds span)
+double CpuPercentOver(pid_t nPid, std::chrono::milliseconds span)
 {
-    const std::int64_t n0 = xb::CpuNs(pid);
-    const auto t0 = Clock::now();
+    const std::int64_t n0 = xb::CpuNs(nPid);
+    const auto tStart = Clock::now();
     std::this_thread::sleep_for(span);
-    const std::int64_t n1 = xb::CpuNs(pid);
-    return 100.0 * static_cast<double>(n1 - n0) / 1e6 / xb::MsSince(t0);
+    const std::int64_t n1 = xb::CpuNs(nPid);
+    return 100.0 * static_cast<double>(n1 - n0) / 1e6 / xb::MsSince(tStart);
 }
 
 struct Click {
@@ -70,7 +70,7 @@ struct Click {
 
 class Clicker {
 public:
-    Clicker(xb::Watch& watch, pid_t pid) : m_watch(watch), m_pid(pid) {}
+    Clicker(xb::Watch& watch, pid_t nPid) : m_watch(watch), m_nPid(nPid) {}
 
     // Points at the middle lamp (back-buffer pixel 321, 241, inside a lamp
     // on every board size) of the window as it is now.
@@ -93,24 +93,24 @@ public:
         Display* pDisplay = m_watch.Connection();
         m_watch.Forget();
         Click click;
-        const std::int64_t n0 = xb::CpuNs(m_pid);
-        const auto t0 = Clock::now();
+        const std::int64_t n0 = xb::CpuNs(m_nPid);
+        const auto tStart = Clock::now();
         XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
         XFlush(pDisplay);
-        if (m_watch.WaitDamage(t0 + 2s))
-            click.fLatencyMs = xb::MsSince(t0);
+        if (m_watch.WaitDamage(tStart + 2s))
+            click.fLatencyMs = xb::MsSince(tStart);
         XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
         XFlush(pDisplay);
         // The release and the loop's next passes belong to the click too.
         std::this_thread::sleep_for(40ms);
-        const double fSpan = xb::MsSince(t0);
-        click.fCpuMs = static_cast<double>(xb::CpuNs(m_pid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
+        const double fSpan = xb::MsSince(tStart);
+        click.fCpuMs = static_cast<double>(xb::CpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
         return click;
     }
 
 private:
     xb::Watch& m_watch;
-    pid_t m_pid;
+    pid_t m_nPid;
 };
 
 bool Resize(xb::Watch& watch, int nWidth, int nHeight)
@@ -118,9 +118,9 @@ bool Resize(xb::Watch& watch, int nWidth, int nHeight)
     Display* pDisplay = watch.Connection();
     XMoveResizeWindow(pDisplay, watch.Game(), 0, 0, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
     XSync(pDisplay, False);
-    const auto deadline = Clock::now() + 5s;
+    const auto tDeadline = Clock::now() + 5s;
     XWindowAttributes attrs{};
-    while (Clock::now() < deadline) {
+    while (Clock::now() < tDeadline) {
         XGetWindowAttributes(pDisplay, watch.Game(), &attrs);
         if (attrs.width == nWidth && attrs.height == nHeight)
             break;
@@ -162,15 +162,15 @@ int main(int argc, char** argv)
     // launch of each only warming the file cache; the last game stays.
     constexpr int LAUNCHES = 12;
     std::vector<double> aGame, aBare;
-    pid_t pid = -1;
+    pid_t nPid = -1;
     for (int i = 0; i < LAUNCHES; i++) {
-        pid_t pidBare = -1;
-        const double fBare = watch.LaunchToFirstFrame({sBare, TITLE}, nullptr, TITLE, &pidBare);
-        xb::Stop(pidBare);
-        const double fGame = watch.LaunchToFirstFrame({sGame}, sAssets.c_str(), TITLE, &pid);
+        pid_t nPidBare = -1;
+        const double fBare = watch.LaunchToFirstFrame({sBare, TITLE}, nullptr, TITLE, &nPidBare);
+        xb::Stop(nPidBare);
+        const double fGame = watch.LaunchToFirstFrame({sGame}, sAssets.c_str(), TITLE, &nPid);
         if (fGame < 0 || fBare < 0) {
             std::fprintf(stderr, "bench_window: the %s showed no frame\n", fGame < 0 ? "game" : "bare program");
-            xb::Stop(pid);
+            xb::Stop(nPid);
             return 1;
         }
         if (i > 0) {
@@ -178,19 +178,19 @@ int main(int argc, char** argv)
             aBare.push_back(fBare);
         }
         if (i + 1 < LAUNCHES)
-            xb::Stop(pid);
+            xb::Stop(nPid);
     }
     const double fStartup = Median(aGame), fBareStartup = Median(aBare);
 
     // The game as it started: a 648 x 514 window.
     Settle(watch, 300ms);
-    const long nPeakKb = xb::PeakRssKb(pid);
+    const long nPeakKb = xb::PeakRssKb(nPid);
     std::this_thread::sleep_for(500ms);
-    const double fIdle = CpuPercentOver(pid, 5s);
+    const double fIdle = CpuPercentOver(nPid, 5s);
 
-    Clicker clicker(watch, pid);
+    Clicker clicker(watch, nPid);
     clicker.Aim();
-    const double fIdleAimed = CpuPercentOver(pid, 1s);
+    const double fIdleAimed = CpuPercentOver(nPid, 1s);
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> gap(20, 45);  // spreads presses over the display's ticks
     std::vector<double> aLatency;
@@ -199,7 +199,7 @@ int main(int argc, char** argv)
         const Click click = clicker.Once(fIdleAimed);
         if (click.fLatencyMs < 0) {
             std::fprintf(stderr, "bench_window: click %d showed no frame\n", i);
-            xb::Stop(pid);
+            xb::Stop(nPid);
             return 1;
         }
         aLatency.push_back(click.fLatencyMs);
@@ -214,11 +214,11 @@ int main(int argc, char** argv)
     for (Size& size : aSizes) {
         if (!Resize(watch, size.nWidth, size.nHeight)) {
             std::fprintf(stderr, "bench_window: the window did not take %d x %d\n", size.nWidth, size.nHeight);
-            xb::Stop(pid);
+            xb::Stop(nPid);
             return 1;
         }
         clicker.Aim();
-        const double fIdleHere = CpuPercentOver(pid, 1s);
+        const double fIdleHere = CpuPercentOver(nPid, 1s);
         constexpr int SIZE_CLICKS = 40;
         std::vector<double> aCpu;
         for (int i = 0; i < SIZE_CLICKS; i++) {
@@ -226,7 +226,7 @@ int main(int argc, char** argv)
             if (click.fLatencyMs < 0) {
                 std::fprintf(stderr, "bench_window: a click at %d x %d showed no frame\n", size.nWidth,
                              size.nHeight);
-                xb::Stop(pid);
+                xb::Stop(nPid);
                 return 1;
             }
             aCpu.push_back(click.fCpuMs);
@@ -234,8 +234,8 @@ int main(int argc, char** argv)
         }
         size.fCpuMs = Median(aCpu);
     }
-    const long nPeak4kKb = xb::PeakRssKb(pid);
-    xb::Stop(pid);
+    const long nPeak4kKb = xb::PeakRssKb(nPid);
+    xb::Stop(nPid);
 
     std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", fStartup, fBareStartup);
     std::printf("startup/sdl-window ratio: %.2f\n", fStartup / fBareStartup);

@@ -19,15 +19,15 @@
 
 namespace xb {
 
-double MsSince(Clock::time_point t0)
+double MsSince(Clock::time_point tStart)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    return std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const char* pszDir, const std::string& sDisplay)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const pid_t nPid = fork();
+    if (nPid == 0) {
         setpgid(0, 0);
         setenv("DISPLAY", sDisplay.c_str(), 1);
         if (pszDir && chdir(pszDir) != 0)
@@ -36,35 +36,35 @@ pid_t Spawn(const std::vector<std::string>& argv, const char* pszDir, const std:
         dup2(nNull, STDIN_FILENO);
         dup2(nNull, STDOUT_FILENO);
         dup2(nNull, STDERR_FILENO);
-        std::vector<char*> args;
+        std::vector<char*> apszArgs;
         for (const std::string& s : argv)
-            args.push_back(const_cast<char*>(s.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
+            apszArgs.push_back(const_cast<char*>(s.c_str()));
+        apszArgs.push_back(nullptr);
+        execvp(apszArgs[0], apszArgs.data());
         _exit(127);
     }
-    if (pid > 0)
-        setpgid(pid, pid);  // also here: Stop may come before the child has run
-    return pid;
+    if (nPid > 0)
+        setpgid(nPid, nPid);  // also here: Stop may come before the child has run
+    return nPid;
 }
 
-void Stop(pid_t pid)
+void Stop(pid_t nPid)
 {
-    if (pid <= 0)
+    if (nPid <= 0)
         return;
-    kill(-pid, SIGTERM);
+    kill(-nPid, SIGTERM);
     for (int i = 0; i < 200; i++) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
+        if (waitpid(nPid, nullptr, WNOHANG) == nPid)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    kill(-nPid, SIGKILL);
+    waitpid(nPid, nullptr, 0);
 }
 
-std::int64_t CpuNs(pid_t pid)
+std::int64_t CpuNs(pid_t nPid)
 {
-    const std::string sTasks = "/proc/" + std::to_string(pid) + "/task";
+    const std::string sTasks = "/proc/" + std::to_string(nPid) + "/task";
     DIR* pDir = opendir(sTasks.c_str());
     if (pDir == nullptr)
         return -1;
@@ -81,12 +81,12 @@ std::int64_t CpuNs(pid_t pid)
     return nTotal;
 }
 
-long PeakRssKb(pid_t pid)
+long PeakRssKb(pid_t nPid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+    std::ifstream in("/proc/" + std::to_string(nPid) + "/status");
+    for (std::string sLine; std::getline(in, sLine);)
+        if (sLine.rfind("VmHWM:", 0) == 0)
+            return std::atol(sLine.c_str() + 6);
     return -1;
 }
 
@@ -104,16 +104,16 @@ XServer::XServer(int nWidth, int nHeight)
     std::snprintf(szName, sizeof szName, ":%d", nDisplay);
     std::snprintf(szScreen, sizeof szScreen, "%dx%dx24", nWidth, nHeight);
     m_sName = szName;
-    m_pid = Spawn({"Xvfb", m_sName, "-screen", "0", szScreen, "-nolisten", "tcp"}, nullptr, m_sName);
-    const auto t0 = Clock::now();
-    while (access(szSocket, F_OK) != 0 && MsSince(t0) < 10000)
+    m_nPid = Spawn({"Xvfb", m_sName, "-screen", "0", szScreen, "-nolisten", "tcp"}, nullptr, m_sName);
+    const auto tStart = Clock::now();
+    while (access(szSocket, F_OK) != 0 && MsSince(tStart) < 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_bOk = access(szSocket, F_OK) == 0;
 }
 
 XServer::~XServer()
 {
-    Stop(m_pid);
+    Stop(m_nPid);
 }
 
 namespace {
@@ -157,10 +157,10 @@ Watch::~Watch()
         XCloseDisplay(m_pDisplay);
 }
 
-bool Watch::Next(XEvent* pEvent, Clock::time_point deadline)
+bool Watch::Next(XEvent* pEvent, Clock::time_point tDeadline)
 {
     while (!XPending(m_pDisplay)) {
-        const double fLeft = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
+        const double fLeft = std::chrono::duration<double, std::milli>(tDeadline - Clock::now()).count();
         if (fLeft <= 0)
             return false;
         pollfd pfd{ConnectionNumber(m_pDisplay), POLLIN, 0};
@@ -208,27 +208,27 @@ double Watch::LaunchToFirstFrame(const std::vector<std::string>& argv, const cha
 {
     m_sTitle = sTitle;
     m_game = 0;
-    const auto t0 = Clock::now();
+    const auto tStart = Clock::now();
     *pPid = Spawn(argv, pszDir, m_sDisplay);
-    const auto deadline = t0 + std::chrono::seconds(20);
-    while (Clock::now() < deadline) {
+    const auto tDeadline = tStart + std::chrono::seconds(20);
+    while (Clock::now() < tDeadline) {
         XEvent event;
-        if (!Next(&event, std::min(deadline, Clock::now() + std::chrono::milliseconds(50)))) {
+        if (!Next(&event, std::min(tDeadline, Clock::now() + std::chrono::milliseconds(50)))) {
             if (m_game && ShowsFrame(m_game))  // damage may have come before the title
-                return MsSince(t0);
+                return MsSince(tStart);
             continue;
         }
         if (event.type == m_nDamageEvent + XDamageNotify &&
             reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable == m_game && m_game && ShowsFrame(m_game))
-            return MsSince(t0);
+            return MsSince(tStart);
     }
     return -1;
 }
 
-bool Watch::WaitDamage(Clock::time_point deadline)
+bool Watch::WaitDamage(Clock::time_point tDeadline)
 {
     XEvent event;
-    while (Next(&event, deadline))
+    while (Next(&event, tDeadline))
         if (event.type == m_nDamageEvent + XDamageNotify &&
             reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable == m_game)
             return true;

@@ -14,18 +14,18 @@ namespace xb {
 
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point t0);
+double MsSince(Clock::time_point tStart);
 
 // Starts argv in a process group of its own, in pszDir, on sDisplay, with its
 // output thrown away.
 pid_t Spawn(const std::vector<std::string>& argv, const char* pszDir, const std::string& sDisplay);
 // SIGTERM to the group, then SIGKILL if it has not ended within two seconds.
-void Stop(pid_t pid);
+void Stop(pid_t nPid);
 
 // CPU time of the process's live threads, user and system, in nanoseconds:
 // finer than the clock ticks of /proc/PID/stat, which idle figures need.
-std::int64_t CpuNs(pid_t pid);
-long PeakRssKb(pid_t pid);
+std::int64_t CpuNs(pid_t nPid);
+long PeakRssKb(pid_t nPid);
 
 // A private Xvfb of the given screen size on a free display.
 class XServer {
@@ -39,7 +39,7 @@ public:
 
 private:
     std::string m_sName;
-    pid_t m_pid = -1;
+    pid_t m_nPid = -1;
     bool m_bOk = false;
 };
 
@@ -62,11 +62,11 @@ public:
 
     // Waits for the game window's next damage until the deadline; true when
     // it came. Earlier damage is forgotten by Forget.
-    bool WaitDamage(Clock::time_point deadline);
+    bool WaitDamage(Clock::time_point tDeadline);
     void Forget();
 
 private:
-    bool Next(XEvent* pEvent, Clock::time_point deadline);
+    bool Next(XEvent* pEvent, Clock::time_point tDeadline);
     bool ShowsFrame(Window w);
 
     Display* m_pDisplay = nullptr;

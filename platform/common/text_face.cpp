@@ -123,7 +123,7 @@ public:
 private:
     struct Entry {
         TxtGlyph glyph;
-        std::vector<std::uint8_t> coverage;
+        std::vector<std::uint8_t> abCoverage;
     };
 
     void Rasterise(char32_t ch, Entry* pEntry)
@@ -150,7 +150,7 @@ private:
         glyph.nWidth = static_cast<int>(bitmap.width);
         glyph.nHeight = static_cast<int>(bitmap.rows);
         glyph.nPitch = glyph.nWidth;
-        pEntry->coverage.assign(static_cast<std::size_t>(glyph.nWidth) * static_cast<std::size_t>(glyph.nHeight) +
+        pEntry->abCoverage.assign(static_cast<std::size_t>(glyph.nWidth) * static_cast<std::size_t>(glyph.nHeight) +
                                     TXT_COVERAGE_SLACK,
                                 0);
         // FreeType may pad rows or store them bottom-up; keep ours tight and top-down.
@@ -159,9 +159,9 @@ private:
                                                    : bitmap.buffer + static_cast<std::ptrdiff_t>(-nSrcPitch) *
                                                                          (glyph.nHeight - 1);
         for (int y = 0; y < glyph.nHeight; y++)
-            std::memcpy(&pEntry->coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.nPitch)],
+            std::memcpy(&pEntry->abCoverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.nPitch)],
                         pRow0 + static_cast<std::ptrdiff_t>(y) * nSrcPitch, static_cast<std::size_t>(glyph.nWidth));
-        glyph.pCoverage = pEntry->coverage.data();
+        glyph.pCoverage = pEntry->abCoverage.data();
     }
 
     FT_Face m_face;

@@ -84,12 +84,12 @@ void D9Presenter::Pace(SDL_Window* pWindow)
         nRate = 60;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / nRate));
 
-    const auto now = Clock::now();
-    if (now < m_tNext) {
+    const auto tNow = Clock::now();
+    if (tNow < m_tNext) {
         std::this_thread::sleep_until(m_tNext);
         m_tNext += period;
     } else {
         // Late (or the first frame): the next tick counts from now.
-        m_tNext = now + period;
+        m_tNext = tNow + period;
     }
 }

@@ -14,7 +14,7 @@
 namespace {
 
 struct W32XWindow {
-    Window xid;
+    Window wXid;
     Uint32 nWindowId;
     bool bGone;         // the X window no longer exists
     bool bDestroyNoted; // its DestroyNotify has been seen
@@ -29,16 +29,16 @@ XErrorHandler g_pfnPreviousHandler = nullptr;
 // event (as SDL_SYSWMEVENT) just before the events it makes of it.
 enum class W32Input { Nothing, Key, Button };
 struct W32Pending {
-    W32Input kind = W32Input::Nothing;
-    Window xid = 0;
+    W32Input eKind = W32Input::Nothing;
+    Window wXid = 0;
     int nX = 0;
     int nY = 0;
 } g_pending;
 
-W32XWindow* W32ByXid(XID xid)
+W32XWindow* W32ByXid(XID wXid)
 {
     for (W32XWindow& window : g_aWindows)
-        if (window.xid == xid)
+        if (window.wXid == wXid)
             return &window;
     return nullptr;
 }
@@ -126,20 +126,20 @@ bool W32X11Gone(Uint32 nWindowId)
 
 void W32X11Route(SDL_Event* pEv)
 {
-    if (g_pending.kind == W32Input::Nothing)
+    if (g_pending.eKind == W32Input::Nothing)
         return;
-    const W32XWindow* pWindow = W32ByXid(g_pending.xid);
+    const W32XWindow* pWindow = W32ByXid(g_pending.wXid);
     const Uint32 nWindowId = pWindow ? pWindow->nWindowId : 0;
     switch (pEv->type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (g_pending.kind != W32Input::Key)
+        if (g_pending.eKind != W32Input::Key)
             return;
         pEv->key.windowID = nWindowId;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (g_pending.kind != W32Input::Button || pEv->button.which == SDL_TOUCH_MOUSEID)
+        if (g_pending.eKind != W32Input::Button || pEv->button.which == SDL_TOUCH_MOUSEID)
             return;
         pEv->button.windowID = nWindowId;
         pEv->button.x = g_pending.nX;
@@ -148,7 +148,7 @@ void W32X11Route(SDL_Event* pEv)
     default:
         return;
     }
-    g_pending.kind = W32Input::Nothing;
+    g_pending.eKind = W32Input::Nothing;
 }
 
 #else  // no X11 in this SDL

@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kAssets = BW_ASSETS_DIR;
+const std::string ASSETS_DIR = BW_ASSETS_DIR;
 
 constexpr int CELL = 23;
 constexpr uint32_t COLOR_KEY = 0xFFFF00FF;
@@ -28,28 +28,28 @@ constexpr uint32_t COLOR_KEY = 0xFFFF00FF;
 struct Picture {
     int nWidth = 0, nHeight = 0;
     bool bFileHasAlpha = false;
-    std::vector<uint8_t> rgba;  // 4 bytes per texel, rows top to bottom
+    std::vector<uint8_t> abRgba;  // 4 bytes per texel, rows top to bottom
 
     uint32_t Argb(int x, int y) const
     {
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * nWidth + x) * 4];
+        const uint8_t* p = &abRgba[(static_cast<size_t>(y) * nWidth + x) * 4];
         return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
                static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
 };
 
-bool ReadPng(const std::string& path, Picture* pic)
+bool ReadPng(const std::string& sPath, Picture* pPic)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    if (!png_image_begin_read_from_file(&image, sPath.c_str()))
         return false;
-    pic->nWidth = static_cast<int>(image.width);
-    pic->nHeight = static_cast<int>(image.height);
-    pic->bFileHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    pPic->nWidth = static_cast<int>(image.width);
+    pPic->nHeight = static_cast<int>(image.height);
+    pPic->bFileHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
-    pic->rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, pic->rgba.data(), 0, nullptr) != 0;
+    pPic->abRgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, pPic->abRgba.data(), 0, nullptr) != 0;
 }
 
 struct JpegError {
@@ -68,10 +68,10 @@ struct JpegInfo {
     int nComponents = 0, nPrecision = 0;
 };
 
-bool ReadJpeg(const std::string& path, Picture* pic, JpegInfo* info)
+bool ReadJpeg(const std::string& sPath, Picture* pPic, JpegInfo* pInfo)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    FILE* pFile = std::fopen(sPath.c_str(), "rb");
+    if (!pFile)
         return false;
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -79,58 +79,58 @@ bool ReadJpeg(const std::string& path, Picture* pic, JpegInfo* info)
     err.mgr.error_exit = JpegErrorExit;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        std::fclose(file);
+        std::fclose(pFile);
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
+    jpeg_stdio_src(&cinfo, pFile);
     jpeg_read_header(&cinfo, TRUE);
-    info->bProgressive = cinfo.progressive_mode != 0;
-    info->bArithmetic = cinfo.arith_code != 0;
-    info->nComponents = cinfo.num_components;
-    info->nPrecision = cinfo.data_precision;
+    pInfo->bProgressive = cinfo.progressive_mode != 0;
+    pInfo->bArithmetic = cinfo.arith_code != 0;
+    pInfo->nComponents = cinfo.num_components;
+    pInfo->nPrecision = cinfo.data_precision;
     cinfo.out_color_space = JCS_EXT_RGBX;
     jpeg_start_decompress(&cinfo);
-    pic->nWidth = static_cast<int>(cinfo.output_width);
-    pic->nHeight = static_cast<int>(cinfo.output_height);
-    pic->bFileHasAlpha = false;
-    pic->rgba.resize(static_cast<size_t>(pic->nWidth) * pic->nHeight * 4);
+    pPic->nWidth = static_cast<int>(cinfo.output_width);
+    pPic->nHeight = static_cast<int>(cinfo.output_height);
+    pPic->bFileHasAlpha = false;
+    pPic->abRgba.resize(static_cast<size_t>(pPic->nWidth) * pPic->nHeight * 4);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = &pic->rgba[static_cast<size_t>(cinfo.output_scanline) * pic->nWidth * 4];
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        JSAMPROW pRow = &pPic->abRgba[static_cast<size_t>(cinfo.output_scanline) * pPic->nWidth * 4];
+        jpeg_read_scanlines(&cinfo, &pRow, 1);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
-    for (size_t i = 3; i < pic->rgba.size(); i += 4)
-        pic->rgba[i] = 255;
+    std::fclose(pFile);
+    for (size_t i = 3; i < pPic->abRgba.size(); i += 4)
+        pPic->abRgba[i] = 255;
     return true;
 }
 
 // The start-of-frame marker names the coding process; 0xC0 is baseline.
-int JpegFrameMarker(const std::string& path)
+int JpegFrameMarker(const std::string& sPath)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(sPath, std::ios::binary);
+    const std::vector<uint8_t> abBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t i = 2;  // past SOI
-    while (i + 4 <= bytes.size() && bytes[i] == 0xFF) {
-        const int marker = bytes[i + 1];
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return marker;
-        i += 2 + (static_cast<size_t>(bytes[i + 2]) << 8 | bytes[i + 3]);
+    while (i + 4 <= abBytes.size() && abBytes[i] == 0xFF) {
+        const int nMarker = abBytes[i + 1];
+        if (nMarker >= 0xC0 && nMarker <= 0xCF && nMarker != 0xC4 && nMarker != 0xC8 && nMarker != 0xCC)
+            return nMarker;
+        i += 2 + (static_cast<size_t>(abBytes[i + 2]) << 8 | abBytes[i + 3]);
     }
     return -1;
 }
 
-float Luma(uint32_t argb)
+float Luma(uint32_t dwArgb)
 {
-    return 0.2126f * static_cast<float>(argb >> 16 & 0xFF) + 0.7152f * static_cast<float>(argb >> 8 & 0xFF) +
-           0.0722f * static_cast<float>(argb & 0xFF);
+    return 0.2126f * static_cast<float>(dwArgb >> 16 & 0xFF) + 0.7152f * static_cast<float>(dwArgb >> 8 & 0xFF) +
+           0.0722f * static_cast<float>(dwArgb & 0xFF);
 }
 
 class LampSheet : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(ReadPng(kAssets + "/lamp.png", &m_sheet)) << "cannot read lamp.png"; }
+    void SetUp() override { ASSERT_TRUE(ReadPng(ASSETS_DIR + "/lamp.png", &m_sheet)) << "cannot read lamp.png"; }
 
     // Texels that survive the colour key, weighted by alpha as blending sees them.
     struct CellStats {
@@ -170,14 +170,14 @@ TEST(Background, BaselineJpegOfTheBackBufferSize)
 {
     Picture pic;
     JpegInfo info;
-    ASSERT_TRUE(ReadJpeg(kAssets + "/background.jpg", &pic, &info));
+    ASSERT_TRUE(ReadJpeg(ASSETS_DIR + "/background.jpg", &pic, &info));
     EXPECT_EQ(pic.nWidth, 640);
     EXPECT_EQ(pic.nHeight, 480);
     EXPECT_EQ(info.nComponents, 3);
     EXPECT_EQ(info.nPrecision, 8);
     EXPECT_FALSE(info.bProgressive);
     EXPECT_FALSE(info.bArithmetic);
-    EXPECT_EQ(JpegFrameMarker(kAssets + "/background.jpg"), 0xC0);
+    EXPECT_EQ(JpegFrameMarker(ASSETS_DIR + "/background.jpg"), 0xC0);
 }
 
 // The count line (y 380) and hints (y 400) are 10 px text in pure green and
@@ -186,7 +186,7 @@ TEST(Background, DarkAndPlainBehindTheTexts)
 {
     Picture pic;
     JpegInfo info;
-    ASSERT_TRUE(ReadJpeg(kAssets + "/background.jpg", &pic, &info));
+    ASSERT_TRUE(ReadJpeg(ASSETS_DIR + "/background.jpg", &pic, &info));
     ASSERT_EQ(pic.nWidth, 640);
     ASSERT_EQ(pic.nHeight, 480);
 
@@ -194,9 +194,9 @@ TEST(Background, DarkAndPlainBehindTheTexts)
     int n = 0;
     for (int y = 375; y <= 415; y++) {
         for (int x = 0; x < 640; x++) {
-            const float l = Luma(pic.Argb(x, y));
-            fMax = std::max(fMax, l);
-            fSum += l, fSumSq += l * l, n++;
+            const float fLuma = Luma(pic.Argb(x, y));
+            fMax = std::max(fMax, fLuma);
+            fSum += fLuma, fSumSq += fLuma * fLuma, n++;
         }
     }
     const float fMean = fSum / static_cast<float>(n);
@@ -288,16 +288,16 @@ TEST(Icons, SquareLampsOnAClearGround)
     for (const int nSize : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(nSize);
         Picture icon;
-        ASSERT_TRUE(ReadPng(kAssets + "/icons/" + std::to_string(nSize) + ".png", &icon));
+        ASSERT_TRUE(ReadPng(ASSETS_DIR + "/icons/" + std::to_string(nSize) + ".png", &icon));
         ASSERT_EQ(icon.nWidth, nSize);
         ASSERT_EQ(icon.nHeight, nSize);
         EXPECT_TRUE(icon.bFileHasAlpha);
         const int nLast = nSize - 1;
         for (const auto& [x, y] : {std::pair{0, 0}, {nLast, 0}, {0, nLast}, {nLast, nLast}})
             EXPECT_EQ(icon.Argb(x, y) >> 24, 0u) << "corner " << x << ", " << y;
-        const uint32_t middle = icon.Argb(nSize / 2, nSize / 2);
-        EXPECT_EQ(middle >> 24, 255u);
-        EXPECT_GT(Luma(middle), 200.0f) << "the lamp is lit";
+        const uint32_t dwMiddle = icon.Argb(nSize / 2, nSize / 2);
+        EXPECT_EQ(dwMiddle >> 24, 255u);
+        EXPECT_GT(Luma(dwMiddle), 200.0f) << "the lamp is lit";
     }
 }
 
@@ -307,19 +307,19 @@ TEST(Generator, CommittedPicturesAreUpToDate)
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "bw_make_assets";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const std::string cmd = std::string(BW_MAKE_ASSETS) + " '" + dir.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string sCmd = std::string(BW_MAKE_ASSETS) + " '" + dir.string() + "'";
+    ASSERT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
 
     const auto slurp = [](const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    for (const char* name : {"background.jpg", "lamp.png", "icons/16.png", "icons/32.png", "icons/48.png",
+    for (const char* pszName : {"background.jpg", "lamp.png", "icons/16.png", "icons/32.png", "icons/48.png",
                              "icons/64.png", "icons/128.png", "icons/256.png", "icons/brindlewick.ico"}) {
-        const std::vector<char> fresh = slurp(dir / name);
-        EXPECT_FALSE(fresh.empty()) << name;
-        EXPECT_TRUE(fresh == slurp(std::filesystem::path(kAssets) / name))
-            << name << " differs from the generator's output; rerun make_assets and commit";
+        const std::vector<char> aFresh = slurp(dir / pszName);
+        EXPECT_FALSE(aFresh.empty()) << pszName;
+        EXPECT_TRUE(aFresh == slurp(std::filesystem::path(ASSETS_DIR) / pszName))
+            << pszName << " differs from the generator's output; rerun make_assets and commit";
     }
     std::filesystem::remove_all(dir);
 }

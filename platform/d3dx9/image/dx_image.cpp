@@ -44,7 +44,7 @@ constexpr std::uint64_t DX_DEFLATE_MAX_RATIO = 1032;
 class DXBytes {
 public:
     DXBytes(const std::uint8_t* pData, std::size_t nSize) : m_pNext(pData), m_nAvail(nSize) {}
-    DXBytes(int fd, std::uint64_t nSize) : m_fd(fd), m_nUnread(nSize) {}
+    DXBytes(int nFd, std::uint64_t nSize) : m_nFd(nFd), m_nUnread(nSize) {}
     DXBytes(const DXBytes&) = delete;
     DXBytes& operator=(const DXBytes&) = delete;
 
@@ -52,14 +52,14 @@ public:
     // end of the input (or of what can be read of it). False when none are left.
     bool DXFill(std::size_t nWant)
     {
-        if (m_nAvail >= nWant || m_fd < 0 || m_nUnread == 0)
+        if (m_nAvail >= nWant || m_nFd < 0 || m_nUnread == 0)
             return m_nAvail > 0;
         if (m_nAvail > 0)
             std::memmove(m_abBuffer, m_pNext, m_nAvail);
         m_pNext = m_abBuffer;
         while (m_nAvail < nWant && m_nUnread > 0) {
             const std::size_t nRoom = std::min<std::uint64_t>(sizeof m_abBuffer - m_nAvail, m_nUnread);
-            const ssize_t n = read(m_fd, m_abBuffer + m_nAvail, nRoom);
+            const ssize_t n = read(m_nFd, m_abBuffer + m_nAvail, nRoom);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {  // an error, or the file shrank under us: its end
@@ -82,7 +82,7 @@ public:
     std::uint64_t Left() const { return m_nAvail + m_nUnread; }
 
 private:
-    int m_fd = -1;
+    int m_nFd = -1;
     const std::uint8_t* m_pNext = nullptr;
     std::size_t m_nAvail = 0;
     std::uint64_t m_nUnread = 0;  // file bytes not yet read into the buffer
@@ -509,17 +509,17 @@ DXImageResult DXReadImageFile(const char* pszPath, DXImageSink* pSink)
         return DXImageResult::InvalidData;
     // Non-blocking, so that opening a FIFO cannot stall us; only regular
     // files are read, as devices such as /dev/zero never end.
-    const int fd = open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const int nFd = open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (nFd < 0)
         return DXImageResult::InvalidData;
     struct stat st;
     DXImageResult eResult = DXImageResult::InvalidData;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+    if (fstat(nFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         static_cast<std::uint64_t>(st.st_size) <= DX_MAX_FILE_BYTES) {
-        DXBytes bytes(fd, static_cast<std::uint64_t>(st.st_size));
+        DXBytes bytes(nFd, static_cast<std::uint64_t>(st.st_size));
         eResult = DXReadImage(&bytes, pSink);
     }
-    close(fd);
+    close(nFd);
     return eResult;
 }
 
