@@ -418,10 +418,11 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
     if (pWnd->bDestroying)
         return TRUE;  // already on its way out: the window procedure called us again
     pWnd->bDestroying = true;
-    // A window another client destroyed cannot be hidden; SDL would wait
-    // for an unmap that never comes.
-    if (pWnd->bVisible && !W32X11Gone(SDL_GetWindowID(pWnd->pWindow))) {
-        SDL_HideWindow(pWnd->pWindow);
+    if (pWnd->bVisible) {
+        // A window another client destroyed cannot be hidden; SDL would wait
+        // for an unmap that never comes.
+        if (!W32X11Gone(SDL_GetWindowID(pWnd->pWindow)))
+            SDL_HideWindow(pWnd->pWindow);
         pWnd->bVisible = false;
     }
     SendMessageA(hWnd, WM_DESTROY, 0, 0);

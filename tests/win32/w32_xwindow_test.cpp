@@ -113,8 +113,7 @@ TEST_F(XWindowTest, MessageBoxShowsTheKoreanTextBlocksAndReturnDismissesIt)
     EXPECT_TRUE(m_probe.Running());
     EXPECT_FALSE(LogHas(m_sLog, "result"));
 
-    // xdotool may report the key's release failing: the box is gone by then.
-    xh::Key(*m_pServer, wBox, "Return");
+    ASSERT_TRUE(xh::Key(*m_pServer, wBox, "Return"));
     int nExit = -1;
     ASSERT_TRUE(m_probe.WaitExit(std::chrono::milliseconds(20000), &nExit)) << ReadFile(m_sLog);
     EXPECT_EQ(nExit, 0);
@@ -133,12 +132,12 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
         std::function<void(const xh::XServer&, Window, const xh::Rect&)> fnDismiss;
     };
     const Case aCases[] = {
-        {"Space", [](const xh::XServer& server, Window w, const xh::Rect&) { xh::Key(server, w, "space"); }},
-        {"Escape", [](const xh::XServer& server, Window w, const xh::Rect&) { xh::Key(server, w, "Escape"); }},
+        {"Space", [](const xh::XServer& server, Window w, const xh::Rect&) { ASSERT_TRUE(xh::Key(server, w, "space")); }},
+        {"Escape", [](const xh::XServer& server, Window w, const xh::Rect&) { ASSERT_TRUE(xh::Key(server, w, "Escape")); }},
         {"OK button",
          [](const xh::XServer& server, Window w, const xh::Rect& rect) {
              // The button sits at the bottom right, 88 x 28, 12 pixels in.
-             xh::Click(server, w, rect.width - 12 - 44, rect.height - 24, 1);
+             ASSERT_TRUE(xh::Click(server, w, rect.width - 12 - 44, rect.height - 24, 1));
          }},
         {"close box", [](const xh::XServer& server, Window w, const xh::Rect&) { xh::SendClose(server, w); }},
     };
@@ -186,9 +185,8 @@ TEST_F(XWindowTest, AClickArrivesAtItsClientPosition)
     EXPECT_EQ(rect.height, 514);
     ASSERT_TRUE(xh::WaitFor([&] { return LogHas(m_sLog, "client 648 514\n"); }, std::chrono::milliseconds(10000))) << ReadFile(m_sLog);
 
-    // Bring the pointer in first, so the first press is not also the window's first pointer event.
-    xh::Run({"xdotool", "mousemove", "--window", std::to_string(w), "1", "1"}, {{"DISPLAY", m_pServer->Name()}},
-            std::chrono::milliseconds(30000));
+    // The first press is also the window's first pointer event, and may come
+    // right after its FocusIn: it counts all the same.
     const struct {
         int nX, nY, nButton;
         const char* pszLine;
@@ -198,7 +196,7 @@ TEST_F(XWindowTest, AClickArrivesAtItsClientPosition)
         EXPECT_TRUE(xh::WaitFor([&] { return LogHas(m_sLog, click.pszLine); }, std::chrono::milliseconds(10000)))
             << click.pszLine << ReadFile(m_sLog);
     }
-    xh::Key(*m_pServer, w, "Escape");  // the release may find the window gone
+    ASSERT_TRUE(xh::Key(*m_pServer, w, "Escape"));
     int nExit = -1;
     ASSERT_TRUE(m_probe.WaitExit(std::chrono::milliseconds(20000), &nExit));
     EXPECT_EQ(nExit, 0);

@@ -104,6 +104,20 @@ protected:
         return failure;
     }
 
+    // Asks for a client size, as a user dragging the frame would, and waits
+    // until the window has it.
+    bool ResizeClient(int nWidth, int nHeight)
+    {
+        XResizeWindow(m_pServer->Connection(), m_window, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
+        XSync(m_pServer->Connection(), False);
+        return xh::WaitFor(
+            [&] {
+                xh::Image client;
+                return xh::Capture(*m_pServer, m_window, &client) && client.width == nWidth && client.height == nHeight;
+            },
+            15s);
+    }
+
     // Where lamp (nCol, nRow)'s middle is shown now, in client pixels.
     void LampOnScreen(int nCol, int nRow, int* pnX, int* pnY)
     {

@@ -106,15 +106,7 @@ TEST_F(GameUnderTwm, AfterTwoHundredResizesClicksHitTheirLampAndEscapeWorks)
         XResizeWindow(pDisplay, m_window, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
         XFlush(pDisplay);
     }
-    XResizeWindow(pDisplay, m_window, 860, 590);
-    XSync(pDisplay, False);
-    ASSERT_TRUE(xh::WaitFor(
-        [&] {
-            xh::Image client;
-            return xh::Capture(*m_pServer, m_window, &client) && client.width == 860 && client.height == 590;
-        },
-        15s))
-        << "the last size never took";
+    ASSERT_TRUE(ResizeClient(860, 590)) << "the last size never took";
     ASSERT_TRUE(Shows(m_board)) << "the stretched frame shows the board";
 
     ClickLamp(2, 1, 1);
@@ -129,14 +121,7 @@ TEST_F(GameWindow, TwoThousandClicksAsFastAsTheyComeAllCount)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    XResizeWindow(m_pServer->Connection(), m_window, 640, 480);
-    XSync(m_pServer->Connection(), False);
-    ASSERT_TRUE(xh::WaitFor(
-        [&] {
-            xh::Image client;
-            return xh::Capture(*m_pServer, m_window, &client) && client.width == 640 && client.height == 480;
-        },
-        15s));
+    ASSERT_TRUE(ResizeClient(640, 480));
     ASSERT_TRUE(Shows(m_board));
 
     constexpr int CLICKS = 2000;

@@ -43,13 +43,7 @@ TEST_F(GameWindow, ClicksStillHitTheirLampAfterAResize)
     Launch();
     ASSERT_TRUE(Shows(m_board));
     // Kept on the 1024 x 768 screen: a window partly off it cannot be captured.
-    XResizeWindow(m_pServer->Connection(), m_window, 860, 590);
-    ASSERT_TRUE(xh::WaitFor(
-        [&] {
-            xh::Image client;
-            return xh::Capture(*m_pServer, m_window, &client) && client.width == 860;
-        },
-        10s));
+    ASSERT_TRUE(ResizeClient(860, 590));
     ASSERT_TRUE(Shows(m_board)) << "the stretched frame shows the same board";
 
     ClickLamp(2, 1, 1);
