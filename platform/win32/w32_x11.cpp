@@ -91,19 +91,19 @@ Uint32 W32X11Note(const SDL_Event& ev)
 {
     if (ev.type != SDL_SYSWMEVENT || ev.syswm.msg == nullptr || ev.syswm.msg->subsystem != SDL_SYSWM_X11)
         return 0;
-    const XEvent& xev = ev.syswm.msg->msg.x11.event;
-    switch (xev.type) {
+    const XEvent& event = ev.syswm.msg->msg.x11.event;
+    switch (event.type) {
     case KeyPress:
     case KeyRelease:
-        g_pending = {W32Input::Key, xev.xkey.window, 0, 0};
+        g_pending = {W32Input::Key, event.xkey.window, 0, 0};
         return 0;
     case ButtonPress:
     case ButtonRelease:
-        g_pending = {W32Input::Button, xev.xbutton.window, xev.xbutton.x, xev.xbutton.y};
+        g_pending = {W32Input::Button, event.xbutton.window, event.xbutton.x, event.xbutton.y};
         return 0;
     case DestroyNotify: {
         // Reported to the window itself and to its parent; the first is enough.
-        W32XWindow* pWindow = W32ByXid(xev.xdestroywindow.window);
+        W32XWindow* pWindow = W32ByXid(event.xdestroywindow.window);
         if (pWindow == nullptr || pWindow->bDestroyNoted)
             return 0;
         pWindow->bDestroyNoted = true;

@@ -54,21 +54,21 @@ LRESULT CALLBACK PlainProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (!SDL_GetWindowWMInfo(W32SdlWindow(hWnd), &info) || info.subsystem != SDL_SYSWM_X11)
         std::_Exit(11);
     Display* pSdlDisplay = info.info.x11.display;
-    const Window xid = info.info.x11.window;
+    const Window wGone = info.info.x11.window;
     DestroyWindow(hWnd);
 
     // A request on SDL's own connection and one on another, as SDL's wake-up
     // message sent just after the window went would be.
-    XMapWindow(pSdlDisplay, xid);
+    XMapWindow(pSdlDisplay, wGone);
     XSync(pSdlDisplay, False);
     Display* pOther = XOpenDisplay(sDisplay.c_str());
     if (pOther == nullptr)
         std::_Exit(12);
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = xid;
+    event.xclient.window = wGone;
     event.xclient.format = 8;
-    XSendEvent(pOther, xid, False, NoEventMask, &event);
+    XSendEvent(pOther, wGone, False, NoEventMask, &event);
     XSync(pOther, False);
     if (g_bEarlierHandlerCalled)
         std::_Exit(13);

@@ -73,8 +73,8 @@ protected:
         std::vector<std::string> argv = aPrefix;
         argv.push_back(GAME_PATH);
         ASSERT_TRUE(m_game.Start(argv, env, m_dir.string(), LogPath()));
-        m_window = xh::FindWindow(*m_pServer, "Brindlewick", 60s);
-        ASSERT_NE(m_window, 0u) << "the game window never appeared";
+        m_wGame = xh::FindWindow(*m_pServer, "Brindlewick", 60s);
+        ASSERT_NE(m_wGame, 0u) << "the game window never appeared";
     }
 
     std::string LogPath() const { return (m_dir / "game.log").string(); }
@@ -82,7 +82,7 @@ protected:
     xg::Screen Capture()
     {
         xh::Image client;
-        EXPECT_TRUE(xh::Capture(*m_pServer, m_window, &client));
+        EXPECT_TRUE(xh::Capture(*m_pServer, m_wGame, &client));
         return xg::Screen(client);
     }
 
@@ -108,12 +108,12 @@ protected:
     // until the window has it.
     bool ResizeClient(int nWidth, int nHeight)
     {
-        XResizeWindow(m_pServer->Connection(), m_window, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
+        XResizeWindow(m_pServer->Connection(), m_wGame, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
         XSync(m_pServer->Connection(), False);
         return xh::WaitFor(
             [&] {
                 xh::Image client;
-                return xh::Capture(*m_pServer, m_window, &client) && client.width == nWidth && client.height == nHeight;
+                return xh::Capture(*m_pServer, m_wGame, &client) && client.width == nWidth && client.height == nHeight;
             },
             15s);
     }
@@ -132,7 +132,7 @@ protected:
     {
         int nX = 0, nY = 0;
         LampOnScreen(nCol, nRow, &nX, &nY);
-        ASSERT_TRUE(xh::Click(*m_pServer, m_window, nX, nY, nButton));
+        ASSERT_TRUE(xh::Click(*m_pServer, m_wGame, nX, nY, nButton));
     }
 
     void ExpectExit(int nWant, std::chrono::milliseconds timeout = 15s)
@@ -154,13 +154,13 @@ protected:
     // before they can read it.
     Window WaitForBox(const std::string& sCaption)
     {
-        const Window box = xh::FindWindow(*m_pServer, sCaption, 60s);
-        if (box == 0)
+        const Window wBox = xh::FindWindow(*m_pServer, sCaption, 60s);
+        if (wBox == 0)
             return 0;
         const bool bDrawn = xh::WaitFor(
             [&] {
                 xh::Image image;
-                if (!xh::Capture(*m_pServer, box, &image))
+                if (!xh::Capture(*m_pServer, wBox, &image))
                     return false;
                 int nDark = 0;
                 for (std::uint32_t dwPixel : image.argb)
@@ -168,15 +168,15 @@ protected:
                 return nDark > 200;
             },
             30s);
-        return bDrawn ? box : 0;
+        return bDrawn ? wBox : 0;
     }
 
     // Clicks the box's one button, at its bottom right: 88 x 28, 12 pixels in.
-    bool ClickOk(Window box)
+    bool ClickOk(Window wBox)
     {
         xh::Rect rect;
-        return xh::Geometry(*m_pServer, box, &rect) &&
-               xh::Click(*m_pServer, box, rect.width - 12 - 44, rect.height - 24, 1);
+        return xh::Geometry(*m_pServer, wBox, &rect) &&
+               xh::Click(*m_pServer, wBox, rect.width - 12 - 44, rect.height - 24, 1);
     }
 
     // Makes background.jpg a picture of another size, so that a warning box comes first.
@@ -191,7 +191,7 @@ protected:
     const bool m_bWindowManager;
     std::unique_ptr<xh::XServer> m_pServer;
     xh::Process m_game;
-    Window m_window = 0;
+    Window m_wGame = 0;
     fs::path m_dir;
     xh::Image m_sheet, m_background;
     xg::Board m_board;

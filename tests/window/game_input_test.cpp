@@ -48,7 +48,7 @@ TEST_F(GameWindow, AWindowDestroyedByAnotherClientEndsWithExitCodeZero)
     Launch();
     ASSERT_TRUE(Shows(m_board));
     // What xdotool windowclose does: the window is simply gone.
-    XDestroyWindow(m_pServer->Connection(), m_window);
+    XDestroyWindow(m_pServer->Connection(), m_wGame);
     XSync(m_pServer->Connection(), False);
     ExpectExit(0);
 }
@@ -57,24 +57,24 @@ TEST_F(GameUnderTwm, EscapeStillEndsTheGameAfterThePointerLeavesAndComesBack)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_window, 200, 150));
+    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_wGame, 200, 150));
     int nX = 0, nY = 0;
-    PointOutside(*m_pServer, m_window, &nX, &nY);
+    PointOutside(*m_pServer, m_wGame, &nX, &nY);
     Display* pDisplay = m_pServer->Connection();
     ASSERT_TRUE(xh::MovePointer(*m_pServer, DefaultRootWindow(pDisplay), nX, nY));
     // twm hands the focus back to the pointer when it leaves; once it has,
     // keys go to whatever window the pointer is in, with no FocusIn for it.
     ASSERT_TRUE(xh::WaitFor(
         [&] {
-            Window focus = 0;
+            Window wFocus = 0;
             int nRevert = 0;
-            XGetInputFocus(pDisplay, &focus, &nRevert);
-            return focus == PointerRoot;
+            XGetInputFocus(pDisplay, &wFocus, &nRevert);
+            return wFocus == PointerRoot;
         },
         10s))
         << "twm kept the focus on the window";
-    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_window, 200, 150));
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_wGame, 200, 150));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
     ExpectExit(0, 5s);
 }
 
@@ -82,12 +82,12 @@ TEST_F(GameUnderTwm, TheWarningBoxsButtonThenEscapeEndWithExitCodeZero)
 {
     WrongSizedBackground();
     Launch();
-    const Window box = WaitForBox("background.jpg");
-    ASSERT_NE(box, 0u) << "no warning box";
-    ASSERT_TRUE(ClickOk(box));
+    const Window wBox = WaitForBox("background.jpg");
+    ASSERT_NE(wBox, 0u) << "no warning box";
+    ASSERT_TRUE(ClickOk(wBox));
     ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
     ExpectExit(0, 5s);
 }
 
@@ -97,13 +97,13 @@ TEST_F(GameUnderTwm, AfterTwoHundredResizesClicksHitTheirLampAndEscapeWorks)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_window, 60, 40));
+    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_wGame, 60, 40));
     Display* pDisplay = m_pServer->Connection();
     const std::pair<int, int> aSizes[] = {{1, 1}, {4000, 3000}, {2, 700}, {900, 1}, {640, 480},
                                           {61, 41}, {1024, 768}, {59, 39}, {300, 200}, {3000, 2}};
     for (int i = 0; i < 200; i++) {
         const auto [nWidth, nHeight] = aSizes[i % std::size(aSizes)];
-        XResizeWindow(pDisplay, m_window, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
+        XResizeWindow(pDisplay, m_wGame, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
         XFlush(pDisplay);
     }
     ASSERT_TRUE(ResizeClient(860, 590)) << "the last size never took";
@@ -111,7 +111,7 @@ TEST_F(GameUnderTwm, AfterTwoHundredResizesClicksHitTheirLampAndEscapeWorks)
 
     ClickLamp(2, 1, 1);
     EXPECT_TRUE(Shows(xg::Toggled(m_board, 2, 1)));
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
     ExpectExit(0, 5s);
 }
 
@@ -135,7 +135,7 @@ TEST_F(GameWindow, TwoThousandClicksAsFastAsTheyComeAllCount)
         aPoints.emplace_back(nX + 11, nY + 11);
         expected = xg::Toggled(expected, nCol, nRow);
     }
-    ASSERT_TRUE(xh::Clicks(*m_pServer, m_window, aPoints, 1));
+    ASSERT_TRUE(xh::Clicks(*m_pServer, m_wGame, aPoints, 1));
 
     std::vector<std::uint32_t> aReference;
     ASSERT_TRUE(ReferenceFrame(m_dir.string(), StateOf(expected, CLICKS), &aReference));
@@ -143,7 +143,7 @@ TEST_F(GameWindow, TwoThousandClicksAsFastAsTheyComeAllCount)
     const bool bSame = xh::WaitFor(
         [&] {
             xh::Image client;
-            if (!xh::Capture(*m_pServer, m_window, &client) || client.argb.size() != aReference.size())
+            if (!xh::Capture(*m_pServer, m_wGame, &client) || client.argb.size() != aReference.size())
                 return false;
             nDiffer = 0;
             nFirst = -1;
@@ -159,6 +159,6 @@ TEST_F(GameWindow, TwoThousandClicksAsFastAsTheyComeAllCount)
         20s);
     EXPECT_TRUE(bSame) << nDiffer << " pixels differ from the frame of " << CLICKS << " counted clicks, the first at ("
                        << nFirst % 640 << ", " << nFirst / 640 << ")";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
     ExpectExit(0);
 }

@@ -49,19 +49,19 @@ std::optional<long> Soak(int nPid, const std::function<void()>& fnEachTick)
 {
     const auto length = SoakLength();
     const auto warmUp = std::min<std::chrono::seconds>(length / 5, std::chrono::seconds(60));
-    const auto start = std::chrono::steady_clock::now();
+    const auto tStart = std::chrono::steady_clock::now();
     long nWarmPeak = 0, nLaterPeak = 0;
-    auto nextSample = start;
-    for (auto tick = start; tick - start < length; tick += std::chrono::milliseconds(50)) {
-        std::this_thread::sleep_until(tick);
+    auto tNextSample = tStart;
+    for (auto tTick = tStart; tTick - tStart < length; tTick += std::chrono::milliseconds(50)) {
+        std::this_thread::sleep_until(tTick);
         fnEachTick();
-        if (tick >= nextSample) {
+        if (tTick >= tNextSample) {
             const long nKb = ResidentKb(nPid);
             if (nKb < 0)
                 return std::nullopt;
-            long& nPeak = tick - start < warmUp ? nWarmPeak : nLaterPeak;
+            long& nPeak = tTick - tStart < warmUp ? nWarmPeak : nLaterPeak;
             nPeak = std::max(nPeak, nKb);
-            nextSample += std::chrono::seconds(1);
+            tNextSample += std::chrono::seconds(1);
         }
     }
     return nLaterPeak - nWarmPeak;
@@ -77,7 +77,7 @@ TEST_F(GameWindow, MemcheckFindsNoErrorAndNoLeakThroughTheClosePath)
     Launch({"valgrind", "--error-exitcode=99", "--leak-check=full", "--errors-for-leak-kinds=definite",
             "--num-callers=40", "--suppressions=" VALGRIND_SUPPRESSIONS, "--log-file=" + sLog});
     ASSERT_TRUE(Shows(m_board, 120s));
-    ASSERT_TRUE(xh::SendClose(*m_pServer, m_window));
+    ASSERT_TRUE(xh::SendClose(*m_pServer, m_wGame));
     int nExit = -1;
     ASSERT_TRUE(m_game.WaitExit(120s, &nExit)) << "the game did not end under valgrind";
     std::ifstream in(sLog);
@@ -94,7 +94,7 @@ TEST_F(GameWindow, IdleTheResidentSetStaysFlat)
     std::printf("idle soak of %lld s\nsoak-rss-growth-kb: %ld\n", static_cast<long long>(SoakLength().count()), *nGrowth);
     // Some pages of slack for the allocator; a leak per frame would pass that in seconds.
     EXPECT_LE(*nGrowth, 64);
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
     ExpectExit(0);
 }
 
@@ -108,7 +108,7 @@ TEST_F(GameWindow, ClickedEvery50MsTheResidentSetStaysFlat)
     int nClicks = 0;
     auto clickNext = [&] {
         const int i = nClicks++ % 2;
-        return xh::Click(*m_pServer, m_window, anX[i], anY[i], 1);
+        return xh::Click(*m_pServer, m_wGame, anX[i], anY[i], 1);
     };
     const std::optional<long> nGrowth = Soak(m_game.Pid(), [&] { clickNext(); });
     ASSERT_TRUE(nGrowth) << "the game ended during the soak";
@@ -119,6 +119,6 @@ TEST_F(GameWindow, ClickedEvery50MsTheResidentSetStaysFlat)
     while (nClicks % 4 != 0)
         ASSERT_TRUE(clickNext());
     EXPECT_TRUE(Shows(m_board)) << "a click was lost or counted twice";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
     ExpectExit(0);
 }

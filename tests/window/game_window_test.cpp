@@ -54,7 +54,7 @@ TEST_F(GameWindow, EscapeEndsWithExitCodeZero)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
     ExpectExit(0);
 }
 
@@ -62,7 +62,7 @@ TEST_F(GameWindow, ClosingTheWindowEndsWithExitCodeZero)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::SendClose(*m_pServer, m_window));
+    ASSERT_TRUE(xh::SendClose(*m_pServer, m_wGame));
     ExpectExit(0);
 }
 
@@ -75,14 +75,14 @@ TEST_F(GameWindow, AWrongSizedBackgroundWarnsFirstThenTheGameGoesOn)
     // The board is not set up while the box is open: no frame has been drawn.
     // (The box may lie over the middle of the window; its corners are clear.)
     xh::Image client;
-    ASSERT_TRUE(xh::Capture(*m_pServer, m_window, &client));
+    ASSERT_TRUE(xh::Capture(*m_pServer, m_wGame, &client));
     for (auto [x, y] : {std::pair{2, 2}, std::pair{client.width - 3, client.height - 3}})
         EXPECT_EQ(client.At(x, y) & 0xFFFFFF, 0xFFFFFFu) << "still the white first paint at " << x << "," << y;
 
     ASSERT_TRUE(xh::Key(*m_pServer, wBox, "Return"));
     ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_window, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
     ExpectExit(0);
 }
 

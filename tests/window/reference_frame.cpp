@@ -14,10 +14,10 @@ namespace bw {
 
 bool ReferenceFrame(const std::string& sDir, const FrameState& state, std::vector<std::uint32_t>* pFrame)
 {
-    const std::filesystem::path oldDir = std::filesystem::current_path();
+    const std::filesystem::path pathOldDir = std::filesystem::current_path();
     std::filesystem::current_path(sDir);
     InitD3D();  // seeds and scrambles a board of its own, replaced below
-    std::filesystem::current_path(oldDir);
+    std::filesystem::current_path(pathOldDir);
     if (g_pd3dDevice == nullptr) {
         Cleanup();
         return false;
