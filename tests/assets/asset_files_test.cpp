@@ -1,6 +1,7 @@
 // The committed pictures, read with libpng and libjpeg as they stand on disk.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -304,7 +305,9 @@ TEST(Icons, SquareLampsOnAClearGround)
 // The committed pictures are exactly what the generator writes today.
 TEST(Generator, CommittedPicturesAreUpToDate)
 {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "bw_make_assets";
+    // A folder of this process's own: another run of the tests may be generating beside it.
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("bw_make_assets-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string sCmd = std::string(BW_MAKE_ASSETS) + " '" + dir.string() + "'";
