@@ -59,7 +59,7 @@ TEST_F(GameUnderTwm, EscapeStillEndsTheGameAfterThePointerLeavesAndComesBack)
     ASSERT_TRUE(Shows(m_board));
     ASSERT_TRUE(xh::MovePointer(*m_pServer, m_wGame, 200, 150));
     int nX = 0, nY = 0;
-    PointOutside(*m_pServer, m_wGame, &nX, &nY);
+    ASSERT_NO_FATAL_FAILURE(PointOutside(*m_pServer, m_wGame, &nX, &nY));
     Display* pDisplay = m_pServer->Connection();
     ASSERT_TRUE(xh::MovePointer(*m_pServer, DefaultRootWindow(pDisplay), nX, nY));
     // twm hands the focus back to the pointer when it leaves; once it has,
