@@ -11,17 +11,36 @@ std::uint64_t D9NewSourceId()
     return ++s_nNext;
 }
 
+bool D9Device::Repeats(const D9Recipe& recipe, D3DCOLOR dwClear, bool bBlend, const D9DrawItem* pItems,
+                         std::size_t nItems)
+{
+    return recipe.bValid && recipe.dwClear == dwClear && recipe.bBlend == bBlend &&
+           std::equal(pItems, pItems + nItems, recipe.aItems.begin(), recipe.aItems.end());
+}
+
 void D9Device::Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend)
 {
     if (nItems == 0)
         return;
     const bool bRecipe = m_bClearPending && m_bOnlyCleared;
     m_bOnlyCleared = false;
-    if (bRecipe && m_backRecipe.bValid && m_backRecipe.dwClear == m_dwClearColor && m_backRecipe.bBlend == bBlend &&
-        std::equal(pItems, pItems + nItems, m_backRecipe.aItems.begin(), m_backRecipe.aItems.end())) {
+    if (bRecipe && Repeats(m_backRecipe, m_dwClearColor, bBlend, pItems, nItems)) {
         m_bClearPending = false;  // the buffer already holds this clear and this batch
         return;
     }
+    if (bRecipe && m_bFrontValid && Repeats(m_frontRecipe, m_dwClearColor, bBlend, pItems, nItems)) {
+        // The frame on screen again, as in the first frame after a change:
+        // its pixels are there to copy.
+        m_bClearPending = false;
+        m_aBack = m_aFront;
+        m_backRecipe.bValid = true;
+        m_backRecipe.dwClear = m_frontRecipe.dwClear;
+        m_backRecipe.bBlend = m_frontRecipe.bBlend;
+        m_backRecipe.aItems.assign(m_frontRecipe.aItems.begin(), m_frontRecipe.aItems.end());
+        m_nBackContent = m_nFrontContent;
+        return;
+    }
+    BackChanged();
     const D9Target target{m_aBack.data(), m_nWidth, m_nHeight, m_nWidth};
     // A first draw that replaces every pixel makes a pending clear pointless.
     const bool bClear = m_bClearPending && !D9CoversOpaquely(target, pItems[0], bBlend);

@@ -99,6 +99,7 @@ HRESULT STDMETHODCALLTYPE D9Device::Clear(DWORD Count, const D3DRECT* pRects, DW
     ResolveClear();
     m_backRecipe.bValid = false;
     m_bOnlyCleared = false;
+    BackChanged();
     for (DWORD i = 0; i < Count; i++) {
         const int nX0 = std::clamp<int>(pRects[i].x1, 0, m_nWidth), nX1 = std::clamp<int>(pRects[i].x2, 0, m_nWidth);
         const int nY0 = std::clamp<int>(pRects[i].y1, 0, m_nHeight), nY1 = std::clamp<int>(pRects[i].y2, 0, m_nHeight);
@@ -115,6 +116,7 @@ void D9Device::ResolveClear()
         std::fill(m_aBack.begin(), m_aBack.end(), m_dwClearColor);
         m_bClearPending = false;
         m_backRecipe.bValid = false;
+        BackChanged();
     }
 }
 
@@ -136,8 +138,11 @@ HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT*
 
     ResolveClear();
     if (m_pPresenter) {
-        const HRESULT hr = m_pPresenter->Show(m_aBack.data(), m_bFrontValid ? m_aFront.data() : nullptr, m_nWidth,
-                                              m_nHeight);
+        // Frames made otherwise than by a repeated batch are compared; a
+        // changed one mostly differs early.
+        const bool bRepeat =
+            m_bFrontValid && (m_nBackContent == m_nFrontContent || m_aBack == m_aFront);
+        const HRESULT hr = m_pPresenter->Show(m_aBack.data(), m_nWidth, m_nHeight, bRepeat);
         if (FAILED(hr))
             return hr;
     }
@@ -146,9 +151,11 @@ HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT*
     if (m_eSwapEffect == D3DSWAPEFFECT_COPY) {
         m_aFront = m_aBack;
         m_frontRecipe = m_backRecipe;
+        m_nFrontContent = m_nBackContent;
     } else {
         m_aBack.swap(m_aFront);
         std::swap(m_backRecipe, m_frontRecipe);
+        std::swap(m_nBackContent, m_nFrontContent);
     }
     m_bOnlyCleared = false;
     m_bFrontValid = true;

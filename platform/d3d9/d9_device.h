@@ -43,6 +43,7 @@ public:
 
 private:
     void ResolveClear();
+    void BackChanged() { m_nBackContent = ++m_nLastContent; }
 
     D9Direct3D* m_pD3D;
     HWND m_hWindow;  // null: headless
@@ -51,6 +52,10 @@ private:
     // The back buffer and the last presented frame; Present swaps them.
     std::vector<std::uint32_t> m_aBack, m_aFront;
     bool m_bFrontValid = false;
+    // Names for the buffers' contents, new with every write that may change
+    // them: equal names mean equal pixels, so an idle frame is known to
+    // repeat the one on screen without comparing them.
+    std::uint64_t m_nBackContent = 1, m_nFrontContent = 1, m_nLastContent = 1;
     // How a buffer's pixels were made, when that was one whole-target clear
     // and then one batch: the same again would give the same pixels, so a
     // frame that repeats it into that buffer is not composed again (an idle
@@ -62,6 +67,8 @@ private:
         std::vector<D9DrawItem> aItems;
     };
     D9Recipe m_backRecipe, m_frontRecipe;
+    static bool Repeats(const D9Recipe& recipe, D3DCOLOR dwClear, bool bBlend, const D9DrawItem* pItems,
+                          std::size_t nItems);
     bool m_bOnlyCleared = false;  // this frame so far: a pending whole-target clear, nothing else
     // A whole-target clear not yet written: the first draw may cover it all.
     bool m_bClearPending = false;

@@ -1,12 +1,11 @@
-// Windowed presentation: one streaming texture, stretched with linear
-// filtering, and a monotonic clock that keeps frames to the display's rate
-// also where no retrace reaches us (virtual servers, hidden windows).
-#include <cstring>
-#include <thread>
+// Windowed presentation: on the GPU, one streaming texture stretched with
+// linear filtering; without one, the layer's own stretch written straight
+// into the window's surface. A monotonic clock keeps frames to the display's
+// rate also where no retrace reaches us (virtual servers, hidden windows).
+#include "d9_present.h"
 
 #include "d3d9.h"
 #include "d9_log.h"
-#include "d9_present.h"
 #include "w32_sdl.h"
 
 D9Presenter::D9Presenter(HWND hWnd, UINT nInterval)
@@ -21,23 +20,38 @@ D9Presenter::~D9Presenter()
         SDL_DestroyTexture(m_pTexture);
 }
 
-HRESULT D9Presenter::Show(const std::uint32_t* pFrame, const std::uint32_t* pLastShown, int nWidth, int nHeight)
+HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat)
 {
-    static bool bLoggedRenderer = false, bLoggedTexture = false;
     SDL_Window* pWindow = W32SdlWindow(m_hWnd);
     if (pWindow == nullptr)
         return D3DERR_INVALIDCALL;
 
-    SDL_Renderer* pRenderer = W32SdlRenderer(m_hWnd);
-    if (pRenderer == nullptr) {
-        D9LogOnce(&bLoggedRenderer, "the window has no renderer to present with");
-        return D3DERR_INVALIDCALL;
+    const unsigned nEpoch = W32ScreenEpoch(m_hWnd);
+    const bool bHidden = (SDL_GetWindowFlags(pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    if (bHidden) {
+        m_bShown = false;
+    } else if (!bRepeat || !m_bShown || nEpoch != m_nEpoch) {
+        SDL_Renderer* pRenderer = W32SdlRenderer(m_hWnd);
+        const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
+                                                : ShowOnSurface(pWindow, pFrame, nWidth, nHeight);
+        if (FAILED(hr))
+            return hr;
+        m_bShown = true;
+        // Read after presenting: our own drawing must not count as a change.
+        m_nEpoch = W32ScreenEpoch(m_hWnd);
     }
+    if (m_bPaced)
+        Pace();
+    return D3D_OK;
+}
+
+HRESULT D9Presenter::ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFrame, int nWidth, int nHeight)
+{
+    static bool bLoggedTexture = false;
     if (pRenderer != m_pRenderer) {
         // A new renderer: the old one took its textures with it.
         m_pRenderer = pRenderer;
         m_pTexture = nullptr;
-        m_bShown = false;
     }
     if (m_pTexture == nullptr) {
         m_pTexture =
@@ -50,46 +64,55 @@ HRESULT D9Presenter::Show(const std::uint32_t* pFrame, const std::uint32_t* pLas
         // The back buffer's alpha is not shown.
         SDL_SetTextureBlendMode(m_pTexture, SDL_BLENDMODE_NONE);
     }
-
-    const unsigned nEpoch = W32ScreenEpoch(m_hWnd);
-    const bool bHidden = (SDL_GetWindowFlags(pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-    const bool bSame = m_bShown && nEpoch == m_nEpoch && pLastShown != nullptr &&
-                       std::memcmp(pFrame, pLastShown, static_cast<std::size_t>(nWidth) * nHeight * 4) == 0;
-    if (!bHidden && !bSame) {
-        SDL_UpdateTexture(m_pTexture, nullptr, pFrame, nWidth * 4);
-        SDL_RenderCopy(pRenderer, m_pTexture, nullptr, nullptr);
-        SDL_RenderPresent(pRenderer);
-        m_bShown = true;
-        // Read after presenting: our own drawing must not count as a change.
-        m_nEpoch = W32ScreenEpoch(m_hWnd);
-    } else if (bHidden) {
-        m_bShown = false;
-    }
-    if (m_bPaced)
-        Pace(pWindow);
+    SDL_UpdateTexture(m_pTexture, nullptr, pFrame, nWidth * 4);
+    SDL_RenderCopy(pRenderer, m_pTexture, nullptr, nullptr);
+    SDL_RenderPresent(pRenderer);
     return D3D_OK;
 }
 
-void D9Presenter::Pace(SDL_Window* pWindow)
+HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight)
+{
+    static bool bLoggedSurface = false;
+    SDL_Surface* pSurface = W32SdlSurface(m_hWnd);
+    if (pSurface == nullptr) {
+        D9LogOnce(&bLoggedSurface, "the window has neither a renderer nor a surface to present with");
+        return D3DERR_INVALIDCALL;
+    }
+    if (SDL_MUSTLOCK(pSurface) && SDL_LockSurface(pSurface) != 0)
+        return D3DERR_INVALIDCALL;
+    // X11's surfaces keep the frame's own layout (the unused byte is ignored);
+    // others take a converted copy.
+    const Uint32 eFormat = pSurface->format->format;
+    const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888) &&
+                         pSurface->pitch % 4 == 0;
+    if (bDirect) {
+        m_stretch.Run(pFrame, nWidth, nHeight, nWidth, static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w,
+                      pSurface->h, pSurface->pitch / 4, 0, pSurface->h);
+    } else {
+        m_aConverted.resize(static_cast<std::size_t>(pSurface->w) * static_cast<std::size_t>(pSurface->h));
+        m_stretch.Run(pFrame, nWidth, nHeight, nWidth, m_aConverted.data(), pSurface->w, pSurface->h, pSurface->w, 0,
+                      pSurface->h);
+        SDL_ConvertPixels(pSurface->w, pSurface->h, SDL_PIXELFORMAT_ARGB8888, m_aConverted.data(), pSurface->w * 4,
+                          eFormat, pSurface->pixels, pSurface->pitch);
+    }
+    if (SDL_MUSTLOCK(pSurface))
+        SDL_UnlockSurface(pSurface);
+    return SDL_UpdateWindowSurface(pWindow) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+void D9Presenter::Pace()
 {
     using Clock = std::chrono::steady_clock;
-    int nRate = 0;
-    SDL_DisplayMode mode;
-    const int nDisplay = SDL_GetWindowDisplayIndex(pWindow);
-    if (nDisplay >= 0 && SDL_GetCurrentDisplayMode(nDisplay, &mode) == 0)
-        nRate = mode.refresh_rate;
-    if (nRate <= 0 && SDL_GetWindowDisplayMode(pWindow, &mode) == 0)
-        nRate = mode.refresh_rate;
-    if (nRate <= 0)
-        nRate = 60;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / nRate));
-
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / W32RefreshRate(m_hWnd)));
     const auto tNow = Clock::now();
-    if (tNow < m_tNext) {
-        std::this_thread::sleep_until(m_tNext);
-        m_tNext += period;
-    } else {
+    if (tNow >= m_tNext) {
         // Late (or the first frame): the next tick counts from now.
         m_tNext = tNow + period;
+        return;
     }
+    // Input ends the wait early, and its frame goes out at once; the ticks
+    // keep their places.
+    if (!W32WaitForInput(m_hWnd, m_tNext))
+        m_tNext += period;
 }

@@ -1,12 +1,14 @@
-// Layer-internal: shows a windowed device's frames through the window's SDL
-// renderer and paces them to the display.
+// Layer-internal: shows a windowed device's frames in its window and paces
+// them to the display.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include <SDL.h>
 
+#include "d9_stretch.h"
 #include "windows.h"
 
 class D9Presenter {
@@ -16,18 +18,25 @@ public:
     D9Presenter(const D9Presenter&) = delete;
     D9Presenter& operator=(const D9Presenter&) = delete;
 
-    // Shows pFrame stretched over the whole client area, unless pLastShown
-    // holds the same pixels and the screen still shows them; then waits for
-    // the next display tick.
-    HRESULT Show(const std::uint32_t* pFrame, const std::uint32_t* pLastShown, int nWidth, int nHeight);
+    // Shows pFrame stretched over the whole client area, unless bRepeat says
+    // it is the frame shown last and the screen still shows it; then, when
+    // paced, waits for the display's next tick.
+    HRESULT Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat);
 
 private:
-    void Pace(SDL_Window* pWindow);
+    HRESULT ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFrame, int nWidth, int nHeight);
+    HRESULT ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight);
+    void Pace();
 
     HWND m_hWnd;
     bool m_bPaced;
+    // With a GPU: a streaming texture the renderer stretches.
     SDL_Renderer* m_pRenderer = nullptr;  // the renderer m_pTexture belongs to
     SDL_Texture* m_pTexture = nullptr;
+    // Without one: our own stretch into the window's surface, through
+    // m_aConverted when the surface's pixels are laid out otherwise.
+    D9Stretch m_stretch;
+    std::vector<std::uint32_t> m_aConverted;
     bool m_bShown = false;
     unsigned m_nEpoch = 0;
     std::chrono::steady_clock::time_point m_tNext{};

@@ -27,6 +27,8 @@ struct W32Window {
     WNDPROC lpfnWndProc = nullptr;
     SDL_Window* pWindow = nullptr;
     SDL_Renderer* pRenderer = nullptr;
+    bool bSurfaceOnly = false;  // no GPU renderer: drawn through the window's surface
+    int nRefreshRate = 0;       // of the window's display; 0: to be read
     DWORD dwStyle = 0;
     unsigned nEpoch = 1;
     bool bVisible = false;
@@ -60,6 +62,10 @@ void W32ClientSize(const W32Window* pWnd, int* pnWidth, int* pnHeight);
 // the last one, and marks the window for repainting. nState is SIZE_* as an
 // event reported it, or -1 to ask SDL.
 void W32NoteResize(W32Window* pWnd, int nState = -1);
+
+// The refresh rate must be read again: the window (or, for null, every
+// window) may be on another display or in another mode.
+void W32ForgetRefreshRate(W32Window* pWnd);
 
 // Turns one SDL event into messages: input is posted, window changes are sent.
 void W32TranslateEvent(const SDL_Event& ev);

@@ -281,7 +281,11 @@ static void W32WindowEvent(const SDL_WindowEvent& window)
     case SDL_WINDOWEVENT_HIDDEN:
         pWnd->nEpoch++;
         break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        W32ForgetRefreshRate(pWnd);
+        break;
     case SDL_WINDOWEVENT_MOVED: {
+        W32ForgetRefreshRate(pWnd);
         int nX = 0, nY = 0;
         SDL_GetWindowPosition(pWnd->pWindow, &nX, &nY);
         SendMessageA(hWnd, WM_MOVE, 0, MAKELPARAM(nX, nY));
@@ -336,6 +340,9 @@ void W32TranslateEvent(const SDL_Event& ev)
         break;
     case SDL_WINDOWEVENT:
         W32WindowEvent(ev.window);
+        break;
+    case SDL_DISPLAYEVENT:
+        W32ForgetRefreshRate(nullptr);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -511,12 +518,16 @@ static void W32DefaultPaint(HWND hWnd)
     Uint8 bGrey = 0;
     if (!pWnd->bVisible || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &bGrey))
         return;
-    SDL_Renderer* pRenderer = W32SdlRenderer(hWnd);
-    if (pRenderer == nullptr)
+    if (SDL_Renderer* pRenderer = W32SdlRenderer(hWnd)) {
+        SDL_SetRenderDrawColor(pRenderer, bGrey, bGrey, bGrey, 0xFF);
+        SDL_RenderClear(pRenderer);
+        SDL_RenderPresent(pRenderer);
+    } else if (SDL_Surface* pSurface = W32SdlSurface(hWnd)) {
+        SDL_FillRect(pSurface, nullptr, SDL_MapRGB(pSurface->format, bGrey, bGrey, bGrey));
+        SDL_UpdateWindowSurface(pWnd->pWindow);
+    } else {
         return;
-    SDL_SetRenderDrawColor(pRenderer, bGrey, bGrey, bGrey, 0xFF);
-    SDL_RenderClear(pRenderer);
-    SDL_RenderPresent(pRenderer);
+    }
     pWnd->nEpoch++;
 }
 

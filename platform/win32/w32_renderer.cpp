@@ -1,5 +1,5 @@
-// The window's one SDL renderer: on the GPU where there is one, else SDL's
-// software renderer.
+// How a window's pixels reach the screen: an SDL renderer on the GPU where
+// there is one, else the window's own surface.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +51,7 @@ bool W32RendersInSoftware(SDL_Renderer* pRenderer)
 SDL_Renderer* W32SdlRenderer(HWND hWnd)
 {
     W32Window* pWnd = W32Find(hWnd);
-    if (pWnd == nullptr || pWnd->pWindow == nullptr)
+    if (pWnd == nullptr || pWnd->pWindow == nullptr || pWnd->bSurfaceOnly)
         return nullptr;
     if (pWnd->pRenderer == nullptr) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -61,10 +61,24 @@ SDL_Renderer* W32SdlRenderer(HWND hWnd)
             SDL_DestroyRenderer(pWnd->pRenderer);
             pWnd->pRenderer = nullptr;
         }
-        if (pWnd->pRenderer == nullptr)
-            pWnd->pRenderer = SDL_CreateRenderer(pWnd->pWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (pWnd->pRenderer == nullptr)
-            std::fprintf(stderr, "win32: no SDL renderer for the window: %s\n", SDL_GetError());
+        // Without a GPU the layer draws into the window's surface itself:
+        // SDL's software renderer would only add a copy and a slower stretch.
+        pWnd->bSurfaceOnly = pWnd->pRenderer == nullptr;
     }
     return pWnd->pRenderer;
+}
+
+SDL_Surface* W32SdlSurface(HWND hWnd)
+{
+    W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr || pWnd->pWindow == nullptr || W32SdlRenderer(hWnd) != nullptr)
+        return nullptr;
+    SDL_Surface* pSurface = SDL_GetWindowSurface(pWnd->pWindow);
+    if (pSurface == nullptr) {
+        static bool bLogged = false;
+        if (!bLogged)
+            std::fprintf(stderr, "win32: the window has no surface to draw on: %s\n", SDL_GetError());
+        bLogged = true;
+    }
+    return pSurface;
 }

@@ -4,18 +4,35 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 #include "windows.h"
 
 // The SDL window behind a live window handle, or null (no window, a destroyed
 // window, the desktop).
 SDL_Window* W32SdlWindow(HWND hWnd);
 
-// The window's one SDL renderer, made on first use and destroyed with the
-// window; null when none can be made. The default WM_PAINT and the device's
-// Present both draw through it.
+// The window's one SDL renderer on the GPU, made on first use and destroyed
+// with the window; null where there is no GPU to use. The default WM_PAINT
+// and the device's Present both draw through it.
 SDL_Renderer* W32SdlRenderer(HWND hWnd);
+
+// Where the window has no GPU renderer, its surface, which the default
+// WM_PAINT and the device's Present write and show (SDL_UpdateWindowSurface);
+// null otherwise or when SDL has none. A resize replaces it: ask each time.
+SDL_Surface* W32SdlSurface(HWND hWnd);
 
 // Changes whenever what is on screen in the window may no longer be the last
 // presented frame (exposure, resize, restore, a default WM_PAINT fill). A
 // presenter that skips unchanged frames must present again when it changes.
 unsigned W32ScreenEpoch(HWND hWnd);
+
+// The refresh rate of the display the window is on, in Hz (60 when the
+// display does not say). Read once, and again after the window has moved or
+// a display has changed.
+int W32RefreshRate(HWND hWnd);
+
+// Waits until tDeadline, the presenter's next display tick, but returns early
+// (true) once input or a change to the window arrives, already queued as
+// messages: a press need not wait for the tick to be shown.
+bool W32WaitForInput(HWND hWnd, std::chrono::steady_clock::time_point tDeadline);

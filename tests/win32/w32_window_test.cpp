@@ -142,19 +142,16 @@ TEST_F(WindowTest, ACreationHandlerCanRefuseTheWindow)
 
 TEST_F(WindowTest, DefaultPaintFillsTheClientAreaWithTheClassBrush)
 {
-    // Under the dummy driver the renderer draws into the window surface, which we can read.
-    SDL_Renderer* pRenderer = W32SdlRenderer(m_hWnd);
-    ASSERT_NE(pRenderer, nullptr);
-    EXPECT_EQ(W32SdlRenderer(m_hWnd), pRenderer);  // one renderer per window
-    SDL_SetRenderDrawColor(pRenderer, 10, 20, 30, 255);
-    SDL_RenderClear(pRenderer);
-    SDL_RenderPresent(pRenderer);
+    // The dummy driver has no GPU: the window is drawn through its surface, which we can read.
+    EXPECT_EQ(W32SdlRenderer(m_hWnd), nullptr);
+    SDL_Surface* pSurface = W32SdlSurface(m_hWnd);
+    ASSERT_NE(pSurface, nullptr);
+    SDL_FillRect(pSurface, nullptr, SDL_MapRGB(pSurface->format, 10, 20, 30));
 
     const unsigned nEpoch = W32ScreenEpoch(m_hWnd);
     SendMessageA(m_hWnd, WM_PAINT, 0, 0);
     EXPECT_NE(W32ScreenEpoch(m_hWnd), nEpoch);
-    SDL_Surface* pSurface = SDL_GetWindowSurface(W32SdlWindow(m_hWnd));
-    ASSERT_NE(pSurface, nullptr);
+    ASSERT_EQ(W32SdlSurface(m_hWnd), pSurface);
     ASSERT_EQ(SDL_LockSurface(pSurface), 0);
     for (const SDL_Point pt : {SDL_Point{0, 0}, SDL_Point{pSurface->w - 1, pSurface->h - 1}, SDL_Point{100, 50}}) {
         const auto* pRow = static_cast<const Uint8*>(pSurface->pixels) + pt.y * pSurface->pitch;
@@ -211,6 +208,7 @@ TEST_F(WindowTest, TheDesktopIsAWindowButNotAnSdlOne)
     EXPECT_TRUE(IsWindow(hDesktop));
     EXPECT_EQ(W32SdlWindow(hDesktop), nullptr);
     EXPECT_EQ(W32SdlRenderer(hDesktop), nullptr);
+    EXPECT_EQ(W32SdlSurface(hDesktop), nullptr);
     EXPECT_FALSE(DestroyWindow(hDesktop));
     RECT rect;
     ASSERT_TRUE(GetClientRect(hDesktop, &rect));
