@@ -6,4 +6,6 @@ build=$(cd "${1:-build}" && pwd)
 
 "$build/bench/bench_render"
 echo
+"$build/bench/bench_present"
+echo
 "$build/bench/bench_window" "$build/brindlewick" "$here/../assets" "$build/bench/bench_bare_window"
