@@ -1,8 +1,9 @@
 // Loading a texture from a file takes a bounded amount of memory, whatever
 // size the file claims, and a load that runs out of memory is an error result.
-// Each load runs in a child process under an address-space limit, with its
-// peak resident size measured. Not for sanitizer builds, whose shadow memory
-// cannot live under such a limit.
+// Each load runs in a child process, with its peak resident size measured:
+// without a limit, where memory that is reserved and filled shows, and under
+// an address-space limit, where memory that is only reserved does. Not for
+// sanitizer builds, whose shadow memory cannot live under such a limit.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "d3d_fixture.h"
 #include "test_files.h"
@@ -75,9 +77,9 @@ protected:
     }
 
     // Loads sPath into a texture of nWidth x nHeight in a child process,
-    // on the device made here, with an address space that may grow by
-    // ADDRESS_SPACE_HEADROOM_KB only.
-    Child LoadInChild(const std::string& sPath, UINT nWidth, UINT nHeight)
+    // on the device made here; bLimited: with an address space that may grow
+    // by ADDRESS_SPACE_HEADROOM_KB only.
+    Child LoadInChild(const std::string& sPath, UINT nWidth, UINT nHeight, bool bLimited)
     {
         Child child;
         int afd[2];
@@ -89,7 +91,7 @@ protected:
             close(afd[0]);
             Outcome outcome;
             try {
-                outcome = Load(sPath, nWidth, nHeight);
+                outcome = Load(sPath, nWidth, nHeight, bLimited);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "the load threw: %s\n", e.what());
                 _exit(THREW);
@@ -109,7 +111,7 @@ protected:
         return child;
     }
 
-    Outcome Load(const std::string& sPath, UINT nWidth, UINT nHeight)
+    Outcome Load(const std::string& sPath, UINT nWidth, UINT nHeight, bool bLimited)
     {
         Outcome outcome;
         // The peak starts afresh from here ("5" resets the high-water mark).
@@ -117,7 +119,8 @@ protected:
         const long nBefore = StatusKb("VmRSS");
         const rlim_t nLimit = static_cast<rlim_t>(StatusKb("VmSize") + ADDRESS_SPACE_HEADROOM_KB) * 1024;
         const rlimit limit = {nLimit, nLimit};
-        setrlimit(RLIMIT_AS, &limit);
+        if (bLimited)
+            setrlimit(RLIMIT_AS, &limit);
 
         D3DXIMAGE_INFO info{};
         IDirect3DTexture9* pTex = nullptr;
@@ -139,27 +142,27 @@ protected:
     fs::path m_dir;
 };
 
-// At the game's two sizes: a file that cannot hold what it claims is refused
-// before anything large is allocated, and the valid one is fitted while its
-// rows stream past, never held whole.
+// At the game's two sizes, limited or not: a file that cannot hold what it
+// claims is refused before anything large is allocated, and the valid one is
+// fitted while its rows stream past, never held whole.
 TEST_F(BoundedLoad, HostilePicturesLoadWithinTheBound)
 {
-    const std::pair<UINT, UINT> aSizes[] = {{640, 480}, {46, 23}};
+    const std::tuple<UINT, UINT, bool> aRuns[] = {{640, 480, false}, {640, 480, true}, {46, 23, true}};
     for (const HostilePicture& picture : HostilePictures()) {
         const std::string sPath = (m_dir / "picture").string();
         ASSERT_TRUE(WriteBytes(sPath, picture.data));
-        for (const auto& [nWidth, nHeight] : aSizes) {
+        for (const auto& [nWidth, nHeight, bLimited] : aRuns) {
             SCOPED_TRACE(std::string(picture.pszName) + " at " + std::to_string(nWidth) + " x " +
-                         std::to_string(nHeight));
-            const Child child = LoadInChild(sPath, nWidth, nHeight);
+                         std::to_string(nHeight) + (bLimited ? ", limited" : ""));
+            const Child child = LoadInChild(sPath, nWidth, nHeight, bLimited);
             EXPECT_TRUE(child.bExited) << HowItEnded(child);
             if (!child.bExited)
                 continue;
             EXPECT_LT(child.outcome.nGrowthKb, RESIDENT_GROWTH_LIMIT_KB);
-            if (picture.bValid) {
+            if (picture.nWidth != 0) {
                 EXPECT_EQ(child.outcome.hr, D3D_OK);
-                EXPECT_EQ(child.outcome.nSrcWidth, 16000u);
-                EXPECT_EQ(child.outcome.nSrcHeight, 16000u);
+                EXPECT_EQ(child.outcome.nSrcWidth, picture.nWidth);
+                EXPECT_EQ(child.outcome.nSrcHeight, picture.nHeight);
                 EXPECT_TRUE(child.outcome.bBlack);
             } else {
                 EXPECT_EQ(child.outcome.hr, D3DXERR_INVALIDDATA);
@@ -174,7 +177,7 @@ TEST_F(BoundedLoad, ATextureBeyondTheMemoryLeftIsAnErrorResult)
 {
     const std::string sPath = (m_dir / "picture.png").string();
     ASSERT_TRUE(WriteBytes(sPath, MakeBlankPng(16000, 16000, 8, 2)));
-    const Child child = LoadInChild(sPath, D3DX_DEFAULT, D3DX_DEFAULT);
+    const Child child = LoadInChild(sPath, D3DX_DEFAULT, D3DX_DEFAULT, true);
     ASSERT_TRUE(child.bExited) << HowItEnded(child);
     EXPECT_EQ(child.outcome.hr, E_OUTOFMEMORY);
 }

@@ -112,30 +112,34 @@ Bytes DeflateZeros(std::size_t n, bool bLast)
     return out;
 }
 
+// A zlib stream of n zero bytes, from one compressed piece repeated.
+Bytes ZlibZeros(std::uint64_t n)
+{
+    constexpr std::size_t PIECE = 1u << 20;
+    const Bytes piece = DeflateZeros(PIECE, false);
+    Bytes zlib = {0x78, 0xDA};
+    for (std::uint64_t nDone = 0; nDone + PIECE <= n; nDone += PIECE)
+        zlib.insert(zlib.end(), piece.begin(), piece.end());
+    const Bytes tail = DeflateZeros(static_cast<std::size_t>(n % PIECE), true);
+    zlib.insert(zlib.end(), tail.begin(), tail.end());
+    // Adler-32 of zero bytes: the low sum stays 1, the high one counts them.
+    PutBE32(&zlib, static_cast<std::uint32_t>(n % 65521) << 16 | 1);
+    return zlib;
+}
+
 }  // namespace
 
 Bytes MakeBlankPng(std::uint32_t nWidth, std::uint32_t nHeight, std::uint8_t nDepth, std::uint8_t nColorType)
 {
     const int nChannels = nColorType == 2 ? 3 : nColorType == 4 ? 2 : nColorType == 6 ? 4 : 1;
     const std::uint64_t nRowBytes = 1 + (std::uint64_t{nWidth} * nChannels * nDepth + 7) / 8;
-    const std::uint64_t nData = nRowBytes * nHeight;
-
-    constexpr std::size_t PIECE = 1u << 20;
-    const Bytes piece = DeflateZeros(PIECE, false);
-    Bytes zlib = {0x78, 0xDA};
-    for (std::uint64_t n = 0; n + PIECE <= nData; n += PIECE)
-        zlib.insert(zlib.end(), piece.begin(), piece.end());
-    const Bytes tail = DeflateZeros(static_cast<std::size_t>(nData % PIECE), true);
-    zlib.insert(zlib.end(), tail.begin(), tail.end());
-    // Adler-32 of zero bytes: the low sum stays 1, the high one counts them.
-    PutBE32(&zlib, static_cast<std::uint32_t>(nData % 65521) << 16 | 1);
-
     Bytes ihdr;
     PutBE32(&ihdr, nWidth);
     PutBE32(&ihdr, nHeight);
     ihdr.insert(ihdr.end(), {nDepth, nColorType, 0, 0, 0});
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const Bytes& chunk : {PngChunk("IHDR", ihdr), PngChunk("IDAT", zlib), PngChunk("IEND", {})})
+    for (const Bytes& chunk :
+         {PngChunk("IHDR", ihdr), PngChunk("IDAT", ZlibZeros(nRowBytes * nHeight)), PngChunk("IEND", {})})
         png.insert(png.end(), chunk.begin(), chunk.end());
     return png;
 }
@@ -151,13 +155,13 @@ std::vector<HostilePicture> HostilePictures()
     const Bytes fixed = PngChunk("IHDR", ihdr);
     std::copy(fixed.begin(), fixed.end(), interlaced.begin() + 8);
     interlaced.resize(74);
-    a.push_back({"74-byte interlaced PNG claiming 16384 x 16384", interlaced, false});
+    a.push_back({"74-byte interlaced PNG claiming 16384 x 16384", interlaced, 0, 0});
 
-    a.push_back({"valid 16000 x 16000 PNG", MakeBlankPng(16000, 16000, 8, 2), true});
+    a.push_back({"valid 16000 x 16000 PNG", MakeBlankPng(16000, 16000, 8, 2), 16000, 16000});
 
     Bytes cut = MakeBlankPng(16384, 16384, 8, 6);
     cut.resize(3 * 1024);
-    a.push_back({"3 KB of a PNG claiming 16384 x 16384", cut, false});
+    a.push_back({"3 KB of a PNG claiming 16384 x 16384", cut, 0, 0});
 
     // Noise keeps the scan about 3 KB; then the frame claims 16000 x 16000.
     std::uint32_t nState = 12345;
@@ -172,6 +176,15 @@ std::vector<HostilePicture> HostilePictures()
             break;
         }
     }
-    a.push_back({"3 KB JPEG claiming 16000 x 16000", jpeg, false});
+    a.push_back({"3 KB JPEG claiming 16000 x 16000", jpeg, 0, 0});
+
+    // Found by fuzzing: a text chunk's data was allocated, and cleared, at
+    // the length it claims.
+    const Bytes small = MakeBlankPng(16, 16, 8, 2);
+    Bytes claim(small.begin(), small.begin() + 8 + 25);
+    PutBE32(&claim, 1u << 30);
+    claim.insert(claim.end(), {'i', 'T', 'X', 't', 'T', 0, 0, 0, 0});
+    a.push_back({"PNG whose text chunk claims a gigabyte", claim, 0, 0});
+
     return a;
 }

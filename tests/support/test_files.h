@@ -33,11 +33,14 @@ Bytes MakeBlankPng(std::uint32_t nWidth, std::uint32_t nHeight, std::uint8_t nDe
 struct HostilePicture {
     const char* pszName;
     Bytes data;
-    bool bValid;  // a whole, well-formed picture, only very large
+    // The size of a whole, well-formed picture (every texel black); 0 x 0 for
+    // a file that holds no picture.
+    std::uint32_t nWidth, nHeight;
 };
 
-// Files that each made the game's loader take a gigabyte or end it under an
-// address-space limit: a 74-byte interlaced PNG claiming 16384 x 16384, cut
-// short; a valid 16000 x 16000 PNG of about 750 KB; 3 KB of a non-interlaced
-// PNG claiming 16384 x 16384; a 3 KB JPEG claiming 16000 x 16000.
+// Files that each made the picture loader take a gigabyte, or end the game
+// under an address-space limit: a 74-byte interlaced PNG claiming 16384 x
+// 16384, cut short; a valid 16000 x 16000 PNG of about 750 KB; 3 KB of a
+// non-interlaced PNG claiming 16384 x 16384; a 3 KB JPEG claiming 16000 x
+// 16000; a PNG whose text chunk claims a gigabyte.
 std::vector<HostilePicture> HostilePictures();

@@ -172,6 +172,15 @@ DXImageResult DXPngBegin(DXPngDecoder* pDec)
     png_set_user_limits(png, D9_MAX_SIDE, D9_MAX_SIDE);
     // A damaged chunk of any kind means a damaged file.
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // Chunks that do not change the texels are skipped as they are read, their
+    // CRCs still checked, instead of being held: a text chunk may claim a
+    // gigabyte, or unpack to megabytes from a few bytes.
+    static const png_byte s_abSkipped[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                          "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, s_abSkipped, sizeof s_abSkipped / 5);
+    // What is left (a palette, its transparency) is small.
+    png_set_chunk_malloc_max(png, 1u << 20);
     png_read_info(png, info);
 
     png_uint_32 nWidth = 0, nHeight = 0;
