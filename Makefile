@@ -1,9 +1,11 @@
 # Front door: every target installs the package sets it needs that are missing
 # (tools/packages/*.txt, see tools/setup.sh), then builds with CMake presets.
-.PHONY: all build debug run install package test test-release test-asan tests-built bench soak windows clean
+.PHONY: all build debug run install package test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows clean
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# How long `make fuzz` runs each libFuzzer target.
+FUZZ_SECONDS ?= 60
 
 all: build
 
@@ -40,8 +42,10 @@ tests-built:
 	@cmake --preset release -DBW_TESTS=ON >/dev/null
 	@cmake --build --preset release -j $(NPROC)
 
-# Every test twice: the release build, then under AddressSanitizer + UBSan.
-test: test-release test-asan
+# Every test twice, the release build, then under AddressSanitizer + UBSan;
+# and each fuzz target for a few seconds, so that they keep building and
+# running.
+test: test-release test-asan test-fuzz
 
 # The Wine tests run build-windows/brindlewick.exe and the package tests what
 # `make package` wrote, so both are made first. Tests in a real X server, in
@@ -55,6 +59,19 @@ test-asan: tests-built
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(NPROC)
 	@ctest --preset asan
+
+test-fuzz: fuzz-built
+	@tools/fuzz.sh build-fuzz 5
+
+# The libFuzzer targets (tests/fuzz/), built with clang, each run FUZZ_SECONDS
+# from its seeds; prints fuzz-execs and fuzz-findings, and fails on a finding.
+fuzz: fuzz-built
+	@tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+fuzz-built:
+	@tools/setup.sh build test
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(NPROC)
 
 # The native Windows program, cross-built with mingw-w64, with its pictures beside it.
 windows:
@@ -73,4 +90,4 @@ bench: tests-built
 	@bench/run.sh build
 
 clean:
-	rm -rf build build-debug build-asan build-windows dist
+	rm -rf build build-debug build-asan build-windows build-fuzz dist
