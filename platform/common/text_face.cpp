@@ -1,6 +1,7 @@
 // Font faces matched through fontconfig and rasterised with FreeType.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -52,10 +53,10 @@ bool TxtMatchFont(const std::u32string& sFamily, int nWeight, bool bItalic, cons
 {
     if (!TxtFontconfig())
         return false;
+    const std::string sUtf8 = TxtUtf8(sFamily);
     FcPattern* pPattern = FcPatternCreate();
     if (pPattern == nullptr)
         return false;
-    const std::string sUtf8 = TxtUtf8(sFamily);
     if (!sUtf8.empty())
         FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(sUtf8.c_str()));
     FcPatternAddInteger(pPattern, FC_WEIGHT, nWeight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -75,7 +76,12 @@ bool TxtMatchFont(const std::u32string& sFamily, int nWeight, bool bItalic, cons
     FcChar8* pszFile = nullptr;
     bool bOk = FcPatternGetString(pFound, FC_FILE, 0, &pszFile) == FcResultMatch && pszFile != nullptr;
     if (bOk) {
-        pMatch->sFile = reinterpret_cast<const char*>(pszFile);
+        try {
+            pMatch->sFile = reinterpret_cast<const char*>(pszFile);
+        } catch (const std::bad_alloc&) {
+            FcPatternDestroy(pFound);
+            throw;
+        }
         if (FcPatternGetInteger(pFound, FC_INDEX, 0, &pMatch->nIndex) != FcResultMatch)
             pMatch->nIndex = 0;
         if (FcPatternGetInteger(pFound, FC_WEIGHT, 0, &pMatch->nWeight) != FcResultMatch)
@@ -114,10 +120,14 @@ public:
         const auto it = m_mapGlyphs.find(ch);
         if (it != m_mapGlyphs.end())
             return it->second.glyph;
-        Entry& entry = m_mapGlyphs[ch];
+        // Cached only once whole: a glyph that found no memory is tried again.
+        Entry entry;
         Rasterise(ch, &entry);
+        Entry& cached = m_mapGlyphs.emplace(ch, std::move(entry)).first->second;
+        if (!cached.abCoverage.empty())
+            cached.glyph.pCoverage = cached.abCoverage.data();
         m_nRasterised++;
-        return entry.glyph;
+        return cached.glyph;
     }
 
 private:
@@ -161,7 +171,6 @@ private:
         for (int y = 0; y < glyph.nHeight; y++)
             std::memcpy(&pEntry->abCoverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.nPitch)],
                         pRow0 + static_cast<std::ptrdiff_t>(y) * nSrcPitch, static_cast<std::size_t>(glyph.nWidth));
-        glyph.pCoverage = pEntry->abCoverage.data();
     }
 
     FT_Face m_face;
@@ -241,5 +250,10 @@ std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCel
     // Semibold and heavier count as bold faces; only lighter ones are thickened.
     const bool bEmbolden = nWeight >= 700 && match.nWeight < FC_WEIGHT_DEMIBOLD;
     const bool bOblique = bItalic && match.nSlant == FC_SLANT_ROMAN;
-    return std::make_unique<TxtFreeTypeFace>(face, match.sFile, nAscent, nDescent, bEmbolden, bOblique);
+    try {
+        return std::make_unique<TxtFreeTypeFace>(face, match.sFile, nAscent, nDescent, bEmbolden, bOblique);
+    } catch (const std::bad_alloc&) {
+        FT_Done_Face(face);
+        throw;
+    }
 }

@@ -1,6 +1,7 @@
 // A sprite batch composed into the back buffer: in bands of rows that stay in
 // cache, and not at all when the buffer already holds the same clear and batch.
 #include <algorithm>
+#include <new>
 
 #include "d9_device.h"
 #include "d9_raster.h"
@@ -46,16 +47,51 @@ void D9Device::Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend
     const bool bClear = m_bClearPending && !D9CoversOpaquely(target, pItems[0], bBlend);
     m_bClearPending = false;
 
-    // The batch is composed in bands of rows small enough to stay in cache,
-    // each band taking every item that reaches it, in issue order: every pixel
-    // sees the same draws in the same order as drawing item by item, but a
-    // sprite's rows are no longer fetched from memory the background left them in.
+    if (!ComposeInBands(target, pItems, nItems, bBlend, bClear)) {
+        // No memory for the bands' lists: item by item over the whole target,
+        // which draws the same pixels.
+        if (bClear)
+            std::fill(m_aBack.begin(), m_aBack.end(), m_dwClearColor);
+        for (std::size_t i = 0; i < nItems; i++)
+            D9DrawOne(target, pItems[i], bBlend);
+    }
+
+    m_backRecipe.bValid = false;
+    if (bRecipe) {
+        m_backRecipe.dwClear = m_dwClearColor;
+        m_backRecipe.bBlend = bBlend;
+        try {
+            if (m_backRecipe.aItems.capacity() < nItems) {
+                // Both buffers' recipes grow together, so only a first frame allocates.
+                m_backRecipe.aItems.reserve(nItems);
+                m_frontRecipe.aItems.reserve(nItems);
+            }
+            m_backRecipe.aItems.assign(pItems, pItems + nItems);
+            m_backRecipe.bValid = true;
+        } catch (const std::bad_alloc&) {
+            // Not remembered, the frame is composed again next time.
+        }
+    }
+}
+
+// The batch is composed in bands of rows small enough to stay in cache, each
+// band taking every item that reaches it, in issue order: every pixel sees the
+// same draws in the same order as drawing item by item, but a sprite's rows are
+// no longer fetched from memory the background left them in. False, with
+// nothing drawn, when the lists of each band's items cannot be had.
+bool D9Device::ComposeInBands(const D9Target& target, const D9DrawItem* pItems, std::size_t nItems, bool bBlend,
+                              bool bClear)
+{
     constexpr int BAND_ROWS = 32;
     const int nBands = (m_nHeight + BAND_ROWS - 1) / BAND_ROWS;
     // Each band's items in issue order, by a counting sort; the vectors keep
     // their capacity, so no frame after the first allocates.
-    m_aBandStarts.assign(static_cast<std::size_t>(nBands) + 1, 0);
-    m_aItemBands.resize(nItems);
+    try {
+        m_aBandStarts.assign(static_cast<std::size_t>(nBands) + 1, 0);
+        m_aItemBands.resize(nItems);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (std::size_t i = 0; i < nItems; i++) {
         int nTop = 0, nBottom = 0, nFirst = 0, nLast = -1;
         D9ItemRows(pItems[i], &nTop, &nBottom);
@@ -69,8 +105,12 @@ void D9Device::Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend
     }
     for (std::size_t b = 1; b < m_aBandStarts.size(); b++)
         m_aBandStarts[b] += m_aBandStarts[b - 1];
-    m_aBandItems.resize(m_aBandStarts.back());
-    m_aBandFill.assign(m_aBandStarts.begin(), m_aBandStarts.end() - 1);
+    try {
+        m_aBandItems.resize(m_aBandStarts.back());
+        m_aBandFill.assign(m_aBandStarts.begin(), m_aBandStarts.end() - 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (std::size_t i = 0; i < nItems; i++)
         for (int b = m_aItemBands[i].first; b <= m_aItemBands[i].second; b++)
             m_aBandItems[m_aBandFill[static_cast<std::size_t>(b)]++] = i;
@@ -85,16 +125,5 @@ void D9Device::Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend
         for (std::size_t k = m_aBandStarts[static_cast<std::size_t>(b)]; k < nEnd; k++)
             D9DrawOne(band, pItems[m_aBandItems[k]], bBlend);
     }
-
-    m_backRecipe.bValid = bRecipe;
-    if (bRecipe) {
-        m_backRecipe.dwClear = m_dwClearColor;
-        m_backRecipe.bBlend = bBlend;
-        if (m_backRecipe.aItems.capacity() < nItems) {
-            // Both buffers' recipes grow together, so only a first frame allocates.
-            m_backRecipe.aItems.reserve(nItems);
-            m_frontRecipe.aItems.reserve(nItems);
-        }
-        m_backRecipe.aItems.assign(pItems, pItems + nItems);
-    }
+    return true;
 }

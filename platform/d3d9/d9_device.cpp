@@ -21,9 +21,9 @@ D9Device::D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UI
       m_aBack(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u),
       m_aFront(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u)
 {
-    m_pD3D->AddRef();
     if (m_hWindow != NULL)
         m_pPresenter = std::make_unique<D9Presenter>(m_hWindow, nInterval);
+    m_pD3D->AddRef();  // last: nothing above that may throw has taken it
 }
 
 D9Device::~D9Device()

@@ -14,6 +14,7 @@
 
 class D9Direct3D;
 class D9Presenter;
+struct D9Target;
 
 class D9Device final : public D9Unknown<IDirect3DDevice9, IID_IDirect3DDevice9> {
 public:
@@ -44,6 +45,8 @@ public:
 private:
     void ResolveClear();
     void BackChanged() { m_nBackContent = ++m_nLastContent; }
+    bool ComposeInBands(const D9Target& target, const D9DrawItem* pItems, std::size_t nItems, bool bBlend,
+                        bool bClear);
 
     D9Direct3D* m_pD3D;
     HWND m_hWindow;  // null: headless

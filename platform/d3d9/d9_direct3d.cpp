@@ -1,4 +1,6 @@
 // The Direct3D object: device creation with the checks the real call makes.
+#include <new>
+
 #include "d9_device.h"
 #include "d9_direct3d.h"
 #include "d9_limits.h"
@@ -82,8 +84,12 @@ HRESULT STDMETHODCALLTYPE D9Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE Devi
     if (nWidth == 0 || nHeight == 0 || nWidth > D9_MAX_SIDE || nHeight > D9_MAX_SIDE)
         return D3DERR_INVALIDCALL;
 
-    D9Device* pDevice = new D9Device(this, hWindow, nWidth, nHeight, pp.PresentationInterval,
-                                       pp.SwapEffect);
+    D9Device* pDevice = nullptr;
+    try {
+        pDevice = new D9Device(this, hWindow, nWidth, nHeight, pp.PresentationInterval, pp.SwapEffect);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     // The real call reports what it chose back through the parameters.
     pp.BackBufferWidth = nWidth;
     pp.BackBufferHeight = nHeight;
@@ -100,5 +106,5 @@ IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion)
     // The debug runtime sets the top bit; any other version is refused.
     if ((SDKVersion & 0x7FFFFFFFu) != D3D_SDK_VERSION)
         return nullptr;
-    return new D9Direct3D();
+    return new (std::nothrow) D9Direct3D();
 }

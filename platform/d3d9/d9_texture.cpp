@@ -1,5 +1,6 @@
 // One-level textures in plain memory, analysed into runs on unlock.
 #include <algorithm>
+#include <new>
 
 #include "d9_device.h"
 #include "d9_texture.h"
@@ -9,7 +10,8 @@ const IID IID_IDirect3DTexture9 = {0x85c31227, 0x3de5, 0x4f00, {0x9b, 0x3a, 0xf1
 
 D9Texture::D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DPOOL ePool)
     : m_pDevice(pDevice), m_nWidth(static_cast<int>(nWidth)), m_nHeight(static_cast<int>(nHeight)),
-      m_eFormat(eFormat), m_ePool(ePool), m_aTexels(static_cast<std::size_t>(nWidth) * nHeight, 0u)
+      m_eFormat(eFormat), m_ePool(ePool), m_aTexels(static_cast<std::size_t>(nWidth) * nHeight, 0u),
+      m_wholeRow{0, 0, 0, m_nWidth}
 {
     m_pDevice->AddRef();
     Analyse();
@@ -86,11 +88,28 @@ void D9Texture::Analyse()
             t |= 0xFF000000u;
     }
     m_nSourceId = D9NewSourceId();
+    m_bOpaque = std::all_of(m_aTexels.begin(), m_aTexels.end(), [](std::uint32_t t) { return t >> 24 == 0xFF; });
+    // Spans and blend terms only speed blits up: without the memory for them
+    // a texture is blended whole, from its texels.
+    m_aBlendTerms.clear();
+    try {
+        FindSpans();
+        MakeBlendTerms();
+    } catch (const std::bad_alloc&) {
+        if (m_aRowSpans.size() != static_cast<std::size_t>(m_nHeight) + 1) {
+            m_aSpans.clear();
+            m_aRowSpans.clear();
+        }
+        m_aBlendTerms.clear();
+    }
+}
+
+void D9Texture::FindSpans()
+{
     // Below these lengths a clear gap is blended through and an opaque run blended.
     constexpr int MIN_GAP = 8, MIN_COPY = 8;
     m_aSpans.clear();
     m_aRowSpans.assign(1, 0);
-    m_bOpaque = true;
     for (int y = 0; y < m_nHeight; y++) {
         const std::uint32_t* pRow = m_aTexels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth);
         bool bOpen = false, bCopy = false;
@@ -108,8 +127,6 @@ void D9Texture::Analyse()
             int nEnd = x + 1;
             while (nEnd < m_nWidth && D9AlphaOf(pRow[nEnd]) == eKind)
                 nEnd++;
-            if (eKind != D9Alpha::Opaque)
-                m_bOpaque = false;
             if (eKind == D9Alpha::Clear) {
                 if (bOpen && (nEnd - x >= MIN_GAP || nEnd == m_nWidth))
                     close(nInkEnd);
@@ -134,10 +151,12 @@ void D9Texture::Analyse()
             close(nInkEnd);
         m_aRowSpans.push_back(m_aSpans.size());
     }
+}
 
+void D9Texture::MakeBlendTerms()
+{
     // Sprite sheets are small; a big translucent picture is blended from its texels.
     constexpr std::size_t MAX_TERMS_TEXELS = std::size_t{1} << 20, PAD = 8;
-    m_aBlendTerms.clear();
     if (!m_bOpaque && m_aTexels.size() <= MAX_TERMS_TEXELS) {
         const std::size_t nPlane = m_aTexels.size() + PAD;
         m_nTermsPlane = nPlane;

@@ -38,9 +38,16 @@ public:
     int Height() const { return m_nHeight; }
     const std::uint32_t* Texels() const { return m_aTexels.data(); }
     bool Opaque() const { return m_bOpaque; }
-    // Row y's spans, left to right.
-    const D9Span* SpansBegin(int y) const { return m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y)]; }
-    const D9Span* SpansEnd(int y) const { return m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y) + 1]; }
+    // Row y's spans, left to right; one blended span over each whole row
+    // when there was no memory for more.
+    const D9Span* SpansBegin(int y) const
+    {
+        return m_aRowSpans.empty() ? &m_wholeRow : m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y)];
+    }
+    const D9Span* SpansEnd(int y) const
+    {
+        return m_aRowSpans.empty() ? &m_wholeRow + 1 : m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y) + 1];
+    }
     std::uint64_t SourceId() const { return m_nSourceId; }  // new with every write of the texels
     // Each texel's blend terms, two 16-bit channels to a 32-bit word as in
     // the texel: blue and red, then green and alpha, each channel x alpha +
@@ -65,6 +72,8 @@ public:
 
 private:
     void Analyse();
+    void FindSpans();
+    void MakeBlendTerms();
 
     D9Device* m_pDevice;
     int m_nWidth, m_nHeight;
@@ -77,5 +86,6 @@ private:
     std::size_t m_nTermsPlane = 0;
     std::vector<D9Span> m_aSpans;           // every row's spans in turn
     std::vector<std::size_t> m_aRowSpans;   // where each row's spans start, and one past the last
+    D9Span m_wholeRow;
     std::uint64_t m_nSourceId = 0;
 };

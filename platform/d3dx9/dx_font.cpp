@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "d9_device.h"
@@ -111,7 +112,8 @@ INT DXFont::LayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const 
                 continue;
         }
         item.dwColor = Color;
-        pSprite->Queue(item, nX, nY, this);
+        if (!pSprite->Queue(item, nX, nY, this))
+            throw std::bad_alloc();  // DrawTextA answers 0
     }
     return nLines * nLineHeight;
 }
@@ -136,8 +138,8 @@ INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, IN
     bool bOwnSprite = false;
     if (pTarget == nullptr) {
         if (m_pSprite == nullptr)
-            m_pSprite = new DXSprite(m_pDevice);
-        if (FAILED(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND)))
+            m_pSprite = new (std::nothrow) DXSprite(m_pDevice);
+        if (m_pSprite == nullptr || FAILED(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND)))
             return 0;
         pTarget = m_pSprite;
         bOwnSprite = true;
@@ -145,18 +147,24 @@ INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, IN
 
     const std::size_t nBytes = Count < 0 ? std::char_traits<char>::length(pString) : static_cast<std::size_t>(Count);
     INT nHeight = 0;
-    if (nBytes > 0) {
-        // Code page 949 keeps ASCII as it is: such text needs no decoding (and no allocation).
-        const bool bAscii = std::all_of(pString, pString + nBytes, [](char c) { return (c & 0x80) == 0; });
-        if (bAscii) {
-            nHeight = LayOut(
-                pTarget, [pString](std::size_t i) { return static_cast<char32_t>(pString[i]); }, nBytes, *pRect,
-                Format, Color);
-        } else {
-            const std::u32string sText = TxtDecodeAnsi(pString, static_cast<int>(std::min<std::size_t>(nBytes, 0x7FFFFFFF)));
-            nHeight = LayOut(
-                pTarget, [&sText](std::size_t i) { return sText[i]; }, sText.size(), *pRect, Format, Color);
+    // A glyph, the decoded text or a queued draw that finds no memory fails
+    // the call: what was queued before it is still drawn.
+    try {
+        if (nBytes > 0) {
+            // Code page 949 keeps ASCII as it is: such text needs no decoding (and no allocation).
+            const bool bAscii = std::all_of(pString, pString + nBytes, [](char c) { return (c & 0x80) == 0; });
+            if (bAscii) {
+                nHeight = LayOut(
+                    pTarget, [pString](std::size_t i) { return static_cast<char32_t>(pString[i]); }, nBytes, *pRect,
+                    Format, Color);
+            } else {
+                const std::u32string sText = TxtDecodeAnsi(pString, static_cast<int>(std::min<std::size_t>(nBytes, 0x7FFFFFFF)));
+                nHeight = LayOut(
+                    pTarget, [&sText](std::size_t i) { return sText[i]; }, sText.size(), *pRect, Format, Color);
+            }
         }
+    } catch (const std::bad_alloc&) {
+        nHeight = 0;
     }
     if (bOwnSprite)
         m_pSprite->End();
@@ -182,15 +190,25 @@ HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width
     if (Width != 0)
         D9LogOnce(&bLoggedWidth, "D3DXCreateFont: character widths follow the face; the width asked for is ignored");
     // The face name arrives in the ANSI code page, like every narrow text.
-    const std::u32string sFamily = pFaceName != nullptr ? TxtDecodeAnsi(pFaceName) : std::u32string();
+    std::u32string sFamily;
+    try {
+        if (pFaceName != nullptr)
+            sFamily = TxtDecodeAnsi(pFaceName);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     // Only an explicit Hangul character set asks for Korean coverage. A face
     // name no font carries falls back as fontconfig does, to the default sans,
     // whose Latin shapes (the ASCII texts' '<' and '>' among them) are the usual ones.
     const char* pszLang = CharSet == HANGUL_CHARSET ? "ko" : nullptr;
-    std::unique_ptr<TxtFace> pFace =
-        TxtFace::Create(sFamily, Height, static_cast<int>(Weight), Italic != FALSE, pszLang);
-    if (!pFace)
-        return E_FAIL;
-    *ppFont = new DXFont(D9Device::From(pDevice), std::move(pFace));
+    try {
+        std::unique_ptr<TxtFace> pFace =
+            TxtFace::Create(sFamily, Height, static_cast<int>(Weight), Italic != FALSE, pszLang);
+        if (!pFace)
+            return E_FAIL;
+        *ppFont = new DXFont(D9Device::From(pDevice), std::move(pFace));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }

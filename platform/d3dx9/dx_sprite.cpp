@@ -1,5 +1,6 @@
 // The sprite object: draws queued in issue order, composed by the device at End.
 #include <algorithm>
+#include <new>
 
 #include "d9_device.h"
 #include "d9_log.h"
@@ -17,10 +18,10 @@ constexpr std::size_t DX_QUEUE_RESERVE = 2048;
 
 DXSprite::DXSprite(D9Device* pDevice) : m_pDevice(pDevice)
 {
-    m_pDevice->AddRef();
     D3DXMatrixIdentity(&m_matTransform);
     m_aItems.reserve(DX_QUEUE_RESERVE);
     m_aOwners.reserve(DX_QUEUE_RESERVE);
+    m_pDevice->AddRef();  // last: nothing above that may throw has taken it
 }
 
 DXSprite::~DXSprite()
@@ -70,24 +71,34 @@ HRESULT STDMETHODCALLTYPE DXSprite::Begin(DWORD Flags)
     return D3D_OK;
 }
 
-void DXSprite::Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner)
+bool DXSprite::Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner)
 {
+    // One reference for each run of items from the same owner (a board of
+    // lamps, a line of glyphs) keeps every owner alive until the batch is drawn.
+    bool bQueued = false;
+    try {
+        m_aItems.push_back(item);
+        bQueued = true;
+        if (m_aOwners.empty() || m_aOwners.back() != pOwner) {
+            m_aOwners.push_back(pOwner);
+            pOwner->AddRef();
+        }
+    } catch (const std::bad_alloc&) {
+        if (bQueued)
+            m_aItems.pop_back();
+        return false;
+    }
     // Only the 2D affine part applies: sprites lie in the z = 0 plane and the
     // target is addressed in pixels.
     const D3DXMATRIX& m = m_matTransform;
-    D9Affine& xf = m_aItems.emplace_back(item).xf;
+    D9Affine& xf = m_aItems.back().xf;
     xf.a = m._11;
     xf.b = m._12;
     xf.c = m._21;
     xf.d = m._22;
     xf.tx = static_cast<float>(fOffsetX * m._11 + fOffsetY * m._21 + m._41);
     xf.ty = static_cast<float>(fOffsetX * m._12 + fOffsetY * m._22 + m._42);
-    // One reference for each run of items from the same owner (a board of
-    // lamps, a line of glyphs) keeps every owner alive until the batch is drawn.
-    if (m_aOwners.empty() || m_aOwners.back() != pOwner) {
-        pOwner->AddRef();
-        m_aOwners.push_back(pOwner);
-    }
+    return true;
 }
 
 HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect,
@@ -118,8 +129,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT
     // The rectangle's top-left corner sits at position - centre in sprite space.
     const double fX = (pPosition ? pPosition->x : 0.0) - (pCenter ? pCenter->x : 0.0) - item.nSrcLeft;
     const double fY = (pPosition ? pPosition->y : 0.0) - (pCenter ? pCenter->y : 0.0) - item.nSrcTop;
-    Queue(item, fX, fY, pTexture);
-    return D3D_OK;
+    return Queue(item, fX, fY, pTexture) ? D3D_OK : E_OUTOFMEMORY;
 }
 
 HRESULT STDMETHODCALLTYPE DXSprite::Flush()
@@ -150,6 +160,10 @@ HRESULT WINAPI D3DXCreateSprite(LPDIRECT3DDEVICE9 pDevice, LPD3DXSPRITE* ppSprit
     *ppSprite = nullptr;
     if (pDevice == nullptr)
         return D3DERR_INVALIDCALL;
-    *ppSprite = new DXSprite(D9Device::From(pDevice));
+    try {
+        *ppSprite = new DXSprite(D9Device::From(pDevice));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }

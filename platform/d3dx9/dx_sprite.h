@@ -27,8 +27,9 @@ public:
 
     bool Begun() const { return m_bBegun; }
     // Queues an item whose source point p lands at (p + offset) in sprite
-    // space, then goes through the current transform. pOwner is held until drawn.
-    void Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
+    // space, then goes through the current transform. pOwner is held until
+    // drawn. False, with nothing queued, when there is no memory for it.
+    bool Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
 
 private:
     D9Device* m_pDevice;
