@@ -52,8 +52,9 @@ bool W32VideoIsUnseen();
 W32Window* W32Find(HWND hWnd);
 W32Window* W32FindBySdlId(Uint32 nWindowId);
 
-// The live windows' handles, in creation order (a copy: callers may destroy them).
-std::vector<HWND> W32ListWindows();
+// The first live window created after hAfter (NULL: the first of all), or
+// NULL; windows may be destroyed between calls. Allocates nothing.
+HWND W32NextWindow(HWND hAfter);
 
 // The client size in SDL window coordinates, the units of mouse positions.
 void W32ClientSize(const W32Window* pWnd, int* pnWidth, int* pnHeight);

@@ -2,6 +2,7 @@
 // default window procedure.
 #include <cstdint>
 #include <deque>
+#include <new>
 
 #include "w32_internal.h"
 #include "w32_sdl.h"
@@ -34,7 +35,9 @@ Uint16 g_nMessageMod = 0;
 
 }  // namespace
 
-static void W32Post(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, Uint16 nMod)
+// False when the queue has no room for it: an input message is then lost,
+// and PostMessageA fails.
+static bool W32Post(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, Uint16 nMod)
 {
     W32Queued q;
     q.msg.hwnd = hWnd;
@@ -45,7 +48,12 @@ static void W32Post(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, Uint16 n
     q.msg.pt = g_ptCursor;
     q.nSeq = g_nNextSeq++;
     q.nMod = nMod;
-    g_queue.push_back(q);
+    try {
+        g_queue.push_back(q);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void W32PurgeMessages(HWND hWnd)
@@ -335,7 +343,7 @@ void W32TranslateEvent(const SDL_Event& ev)
         break;
     case SDL_QUIT:
         // A request to end the session (a signal, say): every window is asked to close.
-        for (HWND hWnd : W32ListWindows())
+        for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd))
             W32Post(hWnd, WM_CLOSE, 0, 0, g_nEventMod);
         break;
     case SDL_WINDOWEVENT:
@@ -428,7 +436,7 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     }
     // WM_PAINT is made up when nothing else waits, for a window whose client
     // area is invalid; it stays due until the window procedure paints.
-    for (HWND hPaint : W32ListWindows()) {
+    for (HWND hPaint = W32NextWindow(NULL); hPaint != NULL; hPaint = W32NextWindow(hPaint)) {
         const W32Window* pWnd = W32Find(hPaint);
         if (pWnd->bVisible && pWnd->bNeedsPaint) {
             const MSG msgPaint{hPaint, WM_PAINT, 0, 0, SDL_GetTicks(), g_ptCursor};
@@ -476,7 +484,10 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    W32Post(hWnd, Msg, wParam, lParam, g_nEventMod);
+    if (!W32Post(hWnd, Msg, wParam, lParam, g_nEventMod)) {
+        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     return TRUE;
 }
 

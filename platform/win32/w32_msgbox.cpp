@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "text.h"
@@ -352,13 +353,8 @@ std::u32string W32DecodeOrEmpty(LPCSTR psz)
     return psz ? TxtDecodeAnsi(psz) : std::u32string();
 }
 
-}  // namespace
-
-int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
-    if (g_pfnHook)
-        return g_pfnHook(hWnd, lpText, lpCaption, uType);
-
     const std::u32string sText = W32DecodeOrEmpty(lpText);
     const std::u32string sCaption = lpCaption ? TxtDecodeAnsi(lpCaption) : std::u32string(U"Error");
     const std::string sCaptionUtf8 = TxtUtf8(sCaption);
@@ -399,6 +395,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
                      TxtUtf8(sText).c_str());
         return IDOK;
     }
+    // Gone however the box ends, also by a failed allocation while it runs.
+    std::unique_ptr<SDL_Window, decltype(&SDL_DestroyWindow)> window(pWindow, SDL_DestroyWindow);
     W32X11Track(pWindow);
     if (pOwner)
         SDL_SetWindowModalFor(pWindow, pOwner);  // fails quietly where unsupported
@@ -408,10 +406,24 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 
     W32RunBox(&box, pWindow);
 
-    SDL_DestroyWindow(pWindow);
+    window.reset();
     if (pOwner && W32Find(hWnd)) {
         SDL_RaiseWindow(pOwner);
         SDL_SetWindowInputFocus(pOwner);
     }
     return IDOK;
+}
+
+}  // namespace
+
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+{
+    if (g_pfnHook)
+        return g_pfnHook(hWnd, lpText, lpCaption, uType);
+    try {
+        return W32ShowMessageBox(hWnd, lpText, lpCaption, uType);
+    } catch (const std::bad_alloc&) {
+        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
 }

@@ -32,7 +32,7 @@ int W32RefreshRate(HWND hWnd)
 void W32ForgetRefreshRate(W32Window* pWnd)
 {
     if (pWnd == nullptr) {
-        for (HWND hWnd : W32ListWindows())
+        for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd))
             W32Find(hWnd)->nRefreshRate = 0;
     } else {
         pWnd->nRefreshRate = 0;

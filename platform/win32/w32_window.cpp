@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "text.h"
@@ -82,8 +83,17 @@ static W32Class* W32FindClass(LPCSTR lpszName)
                 return pClass.get();
         return nullptr;
     }
-    auto it = g_mapClasses.find(W32ClassKey(lpszName));
-    return it == g_mapClasses.end() ? nullptr : it->second.get();
+    // Compared in place rather than through a key made for the search, which
+    // would need memory.
+    for (auto& [sKey, pClass] : g_mapClasses) {
+        std::size_t i = 0;
+        while (i < sKey.size() && lpszName[i] != '\0' &&
+               sKey[i] == (lpszName[i] >= 'A' && lpszName[i] <= 'Z' ? lpszName[i] - 'A' + 'a' : lpszName[i]))
+            i++;
+        if (i == sKey.size() && lpszName[i] == '\0')
+            return pClass.get();
+    }
+    return nullptr;
 }
 
 W32Window* W32Find(HWND hWnd)
@@ -100,13 +110,13 @@ W32Window* W32FindBySdlId(Uint32 nWindowId)
     return nullptr;
 }
 
-std::vector<HWND> W32ListWindows()
+HWND W32NextWindow(HWND hAfter)
 {
-    std::vector<HWND> ahWnd;
-    for (auto& [hWnd, pWnd] : g_mapWindows)
-        if (!pWnd->bDestroying)
-            ahWnd.push_back(hWnd);
-    return ahWnd;
+    // Handles grow with each window, so the map's order is creation order.
+    for (auto it = g_mapWindows.upper_bound(hAfter); it != g_mapWindows.end(); ++it)
+        if (!it->second->bDestroying)
+            return it->first;
+    return NULL;
 }
 
 // The frame's sizes as the window manager reports them; zero without one.
@@ -164,20 +174,26 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
         W32SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const std::string sKey = W32ClassKey(lpwcx->lpszClassName);
-    if (g_mapClasses.count(sKey)) {
-        W32SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    try {
+        const std::string sKey = W32ClassKey(lpwcx->lpszClassName);
+        if (g_mapClasses.count(sKey)) {
+            W32SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+            return 0;
+        }
+        auto pClass = std::make_unique<W32Class>();
+        pClass->wc = *lpwcx;
+        pClass->sName = lpwcx->lpszClassName;
+        pClass->wc.lpszClassName = pClass->sName.c_str();
+        pClass->wc.lpszMenuName = NULL;  // menus are not supported; the name would dangle
+        pClass->atom = g_nNextAtom;
+        const ATOM atom = pClass->atom;
+        g_mapClasses.emplace(sKey, std::move(pClass));
+        g_nNextAtom++;
+        return atom;
+    } catch (const std::bad_alloc&) {
+        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    auto pClass = std::make_unique<W32Class>();
-    pClass->wc = *lpwcx;
-    pClass->sName = lpwcx->lpszClassName;
-    pClass->wc.lpszClassName = pClass->sName.c_str();
-    pClass->wc.lpszMenuName = NULL;  // menus are not supported; the name would dangle
-    pClass->atom = g_nNextAtom++;
-    const ATOM atom = pClass->atom;
-    g_mapClasses.emplace(sKey, std::move(pClass));
-    return atom;
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
@@ -191,7 +207,13 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
         W32SetLastError(ERROR_CLASS_HAS_WINDOWS);
         return FALSE;
     }
-    g_mapClasses.erase(W32ClassKey(pClass->sName.c_str()));
+    // Found by its atom or its name, the class is erased by identity, which
+    // needs no key made.
+    for (auto it = g_mapClasses.begin(); it != g_mapClasses.end(); ++it)
+        if (it->second.get() == pClass) {
+            g_mapClasses.erase(it);
+            break;
+        }
     return TRUE;
 }
 
@@ -242,28 +264,36 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     nWidth = std::max(nWidth, 1);
     nHeight = std::max(nHeight, 1);
 
+    // Everything that needs memory comes before the SDL window, which then
+    // has nothing left to fail after it.
+    std::string sTitle;
+    W32Window* pWnd = nullptr;
+    const HWND hWnd = reinterpret_cast<HWND>(g_nNextHandle);
+    try {
+        sTitle = TxtUtf8(lpWindowName ? TxtDecodeAnsi(lpWindowName) : std::u32string());
+        pWnd = g_mapWindows.emplace(hWnd, std::make_unique<W32Window>()).first->second.get();
+    } catch (const std::bad_alloc&) {
+        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return NULL;
+    }
     // The outer size is given; until the window manager reports a frame, the
     // client area is all of it.
-    const std::u32string sTitle = lpWindowName ? TxtDecodeAnsi(lpWindowName) : std::u32string();
-    SDL_Window* pWindow = SDL_CreateWindow(TxtUtf8(sTitle).c_str(), X, Y, nWidth, nHeight,
+    SDL_Window* pWindow = SDL_CreateWindow(sTitle.c_str(), X, Y, nWidth, nHeight,
                                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (pWindow == nullptr) {
         std::fprintf(stderr, "win32: SDL_CreateWindow failed: %s\n", SDL_GetError());
+        g_mapWindows.erase(hWnd);
         return NULL;
     }
     W32X11Track(pWindow);
 
-    auto pOwned = std::make_unique<W32Window>();
-    W32Window* pWnd = pOwned.get();
-    pWnd->hWnd = reinterpret_cast<HWND>(g_nNextHandle);
     g_nNextHandle += 4;
+    pWnd->hWnd = hWnd;
     pWnd->pClass = pClass;
     pWnd->lpfnWndProc = pClass->wc.lpfnWndProc;
     pWnd->pWindow = pWindow;
     pWnd->dwStyle = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);
-    const HWND hWnd = pWnd->hWnd;
     pClass->nWindows++;
-    g_mapWindows.emplace(hWnd, std::move(pOwned));
 
     CREATESTRUCTA cs;
     cs.lpCreateParams = lpParam;

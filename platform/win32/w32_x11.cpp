@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -83,8 +84,14 @@ void W32X11Track(SDL_Window* pWindow)
         return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
-        g_aWindows.push_back({info.info.x11.window, SDL_GetWindowID(pWindow), false, false});
+    if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+        try {
+            g_aWindows.push_back({info.info.x11.window, SDL_GetWindowID(pWindow), false, false});
+        } catch (const std::bad_alloc&) {
+            // Untracked, the window still works; only an X error naming it once
+            // it is gone is no longer known to be harmless.
+        }
+    }
 }
 
 Uint32 W32X11Note(const SDL_Event& ev)
