@@ -37,19 +37,6 @@ std::uint64_t Hash(const std::uint32_t* p, std::size_t n)
 
 class AllocationFailure : public ::testing::Test {
 protected:
-    static D3DPRESENT_PARAMETERS PresentParams()
-    {
-        D3DPRESENT_PARAMETERS pp;
-        std::memset(&pp, 0, sizeof pp);
-        pp.BackBufferWidth = 160;
-        pp.BackBufferHeight = 120;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        return pp;
-    }
-
     // Runs scene(pDevice, pSprite, &hr) on a device and sprite of its own, made
     // inside the run; then clears, draws nothing more, and presents.
     template <typename Scene>
@@ -67,7 +54,7 @@ protected:
                 outcome.hr = E_OUTOFMEMORY;
                 return outcome;
             }
-            D3DPRESENT_PARAMETERS pp = PresentParams();
+            D3DPRESENT_PARAMETERS pp = HeadlessPresentParams(160, 120);
             IDirect3DDevice9* pDevice = nullptr;
             ID3DXSprite* pSprite = nullptr;
             if (step(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL,

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "d3d_fixture.h"
+#include "proc_status.h"
 #include "test_files.h"
 #include "texels.h"
 
@@ -26,17 +27,6 @@ namespace {
 // What a load may take on top of the process as it was before it.
 constexpr long ADDRESS_SPACE_HEADROOM_KB = 256 * 1024;
 constexpr long RESIDENT_GROWTH_LIMIT_KB = 100 * 1024;
-
-long StatusKb(const char* pszField)
-{
-    std::ifstream in("/proc/self/status");
-    std::string sLine;
-    const std::size_t nLen = std::strlen(pszField);
-    while (std::getline(in, sLine))
-        if (sLine.compare(0, nLen, pszField) == 0 && sLine[nLen] == ':')
-            return std::stol(sLine.substr(nLen + 1));
-    return -1;
-}
 
 struct Outcome {
     HRESULT hr = E_FAIL;
@@ -116,8 +106,8 @@ protected:
         Outcome outcome;
         // The peak starts afresh from here ("5" resets the high-water mark).
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long nBefore = StatusKb("VmRSS");
-        const rlim_t nLimit = static_cast<rlim_t>(StatusKb("VmSize") + ADDRESS_SPACE_HEADROOM_KB) * 1024;
+        const long nBefore = ProcessStatusKb(0, "VmRSS");
+        const rlim_t nLimit = static_cast<rlim_t>(ProcessStatusKb(0, "VmSize") + ADDRESS_SPACE_HEADROOM_KB) * 1024;
         const rlimit limit = {nLimit, nLimit};
         if (bLimited)
             setrlimit(RLIMIT_AS, &limit);
@@ -126,7 +116,7 @@ protected:
         IDirect3DTexture9* pTex = nullptr;
         outcome.hr = D3DXCreateTextureFromFileExA(m_pDevice, sPath.c_str(), nWidth, nHeight, 1, 0, D3DFMT_X8R8G8B8,
                                                   D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &pTex);
-        outcome.nGrowthKb = StatusKb("VmHWM") - nBefore;
+        outcome.nGrowthKb = ProcessStatusKb(0, "VmHWM") - nBefore;
         outcome.nSrcWidth = info.Width;
         outcome.nSrcHeight = info.Height;
         if (pTex != nullptr) {

@@ -15,6 +15,7 @@
 #include "d9_testing.h"
 
 #include "alloc_count.h"
+#include "headless.h"
 #include "skip.h"
 
 class D3DTest : public ::testing::Test {
@@ -43,19 +44,7 @@ protected:
             m_pD3D->Release();
     }
 
-    static D3DPRESENT_PARAMETERS PresentParams()
-    {
-        D3DPRESENT_PARAMETERS pp;
-        std::memset(&pp, 0, sizeof pp);
-        pp.BackBufferWidth = W;
-        pp.BackBufferHeight = H;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-        return pp;
-    }
+    static D3DPRESENT_PARAMETERS PresentParams() { return HeadlessPresentParams(W, H); }
 
     IDirect3DTexture9* MakeTexture(int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels,
                                    D3DFORMAT eFormat = D3DFMT_A8R8G8B8)

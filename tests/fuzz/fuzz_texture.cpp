@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <d3d9.h>
 #include <d3dx9.h>
+
+#include "headless.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ IDirect3DDevice9* Device()
 {
     static IDirect3DDevice9* s_pDevice = [] {
         IDirect3D9* pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp;
-        std::memset(&pp, 0, sizeof pp);
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
+        D3DPRESENT_PARAMETERS pp = HeadlessPresentParams(640, 480);
         IDirect3DDevice9* pDevice = nullptr;
         if (pD3D == nullptr || pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL,
                                                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &pDevice) != D3D_OK)

@@ -5,64 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "test_files.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct JpegKind {
-    const char* pszName;
-    J_COLOR_SPACE eSpace;
-    int nComponents;
-    bool bProgressive;
-    unsigned nRestartRows;
-    int nSampling;  // horizontal and vertical factor of the first component
-};
-
-bool WriteJpeg(const fs::path& path, const JpegKind& kind)
-{
-    constexpr JDIMENSION WIDTH = 40, HEIGHT = 24;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* pOut = nullptr;
-    unsigned long nOut = 0;
-    jpeg_mem_dest(&cinfo, &pOut, &nOut);
-    cinfo.image_width = WIDTH;
-    cinfo.image_height = HEIGHT;
-    cinfo.input_components = kind.nComponents;
-    cinfo.in_color_space = kind.eSpace;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 80, TRUE);
-    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = kind.nSampling;
-    cinfo.restart_in_rows = static_cast<int>(kind.nRestartRows);
-    if (kind.bProgressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> aRow(WIDTH * static_cast<JDIMENSION>(kind.nComponents));
-    while (cinfo.next_scanline < HEIGHT) {
-        for (JDIMENSION x = 0; x < WIDTH; ++x)
-            for (int c = 0; c < kind.nComponents; ++c)
-                aRow[x * static_cast<JDIMENSION>(kind.nComponents) + static_cast<JDIMENSION>(c)] =
-                    static_cast<JSAMPLE>((x * 6 + cinfo.next_scanline * 10 + static_cast<JDIMENSION>(c) * 70) & 0xFF);
-        JSAMPROW pRow = aRow.data();
-        jpeg_write_scanlines(&cinfo, &pRow, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(pOut), static_cast<std::streamsize>(nOut));
-    jpeg_destroy_compress(&cinfo);
-    std::free(pOut);
-    return static_cast<bool>(out);
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -74,19 +22,26 @@ int main(int argc, char** argv)
     fs::create_directories(dir / "jpeg");
     fs::create_directories(dir / "text");
 
-    const JpegKind aKinds[] = {
-        {"baseline-420", JCS_RGB, 3, false, 0, 2},
-        {"baseline-444", JCS_RGB, 3, false, 0, 1},
-        {"progressive-420", JCS_RGB, 3, true, 0, 2},
-        {"greyscale", JCS_GRAYSCALE, 1, false, 0, 1},
-        {"progressive-greyscale", JCS_GRAYSCALE, 1, true, 0, 1},
-        {"cmyk", JCS_CMYK, 4, false, 0, 1},
-        {"restart-every-row", JCS_RGB, 3, false, 1, 2},
-        {"progressive-restart", JCS_RGB, 3, true, 1, 1},
+    using Colours = JpegLayout::Colours;
+    // name, colours, progressive, restart rows, first channel's sampling
+    const std::pair<const char*, JpegLayout> aKinds[] = {
+        {"baseline-420", {Colours::Rgb, false, 0, 2}},
+        {"baseline-444", {Colours::Rgb, false, 0, 1}},
+        {"progressive-420", {Colours::Rgb, true, 0, 2}},
+        {"greyscale", {Colours::Grey, false, 0, 0}},
+        {"progressive-greyscale", {Colours::Grey, true, 0, 0}},
+        {"cmyk", {Colours::Cmyk, false, 0, 0}},
+        {"restart-every-row", {Colours::Rgb, false, 1, 2}},
+        {"progressive-restart", {Colours::Rgb, true, 1, 1}},
     };
     bool bOk = true;
-    for (const JpegKind& kind : aKinds)
-        bOk = WriteJpeg(dir / "jpeg" / (std::string(kind.pszName) + ".jpg"), kind) && bOk;
+    for (const auto& [pszName, layout] : aKinds) {
+        const Bytes jpeg = EncodeJpeg(40, 24, layout, [](std::uint32_t x, std::uint32_t y) {
+            const std::uint32_t n = x * 6 + y * 10;  // diagonal bands, each channel shifted
+            return (n & 0xFF) << 16 | ((n + 70) & 0xFF) << 8 | ((n + 140) & 0xFF);
+        });
+        bOk = WriteBytes((dir / "jpeg" / (std::string(pszName) + ".jpg")).string(), jpeg) && bOk;
+    }
 
     // The first four bytes choose the font, format and rectangle (see fuzz_text).
     const std::pair<const char*, std::string> aTexts[] = {
@@ -98,10 +53,8 @@ int main(int argc, char** argv)
         {"lines", std::string("\x00\x28\x28\xFF", 4) + "one\r\ntwo\nthree"},
         {"broken-pairs", std::string("\x01\x00\x00\x80", 4) + "\xB0\x41\xFF\xFF\x80 \xC8\xFE\xA1\xA1\xB0"},
     };
-    for (const auto& [pszName, sText] : aTexts) {
-        std::ofstream out(dir / "text" / (std::string(pszName) + ".txt"), std::ios::binary);
-        out << sText;
-        bOk = bOk && static_cast<bool>(out);
-    }
+    for (const auto& [pszName, sText] : aTexts)
+        bOk = WriteBytes((dir / "text" / (std::string(pszName) + ".txt")).string(), Bytes(sText.begin(), sText.end())) &&
+              bOk;
     return bOk ? 0 : 1;
 }

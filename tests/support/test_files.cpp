@@ -38,6 +38,15 @@ bool WritePng(const std::string& sPath, int nWidth, int nHeight, const std::vect
 Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, bool bGrey,
                  const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& rgbAt, int nQuality)
 {
+    JpegLayout layout;
+    layout.eColours = bGrey ? JpegLayout::Colours::Grey : JpegLayout::Colours::Rgb;
+    layout.nQuality = nQuality;
+    return EncodeJpeg(nWidth, nHeight, layout, rgbAt);
+}
+
+Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, const JpegLayout& layout,
+                 const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& rgbAt)
+{
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -47,22 +56,39 @@ Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, bool bGrey,
     jpeg_mem_dest(&cinfo, &pOut, &nOut);
     cinfo.image_width = nWidth;
     cinfo.image_height = nHeight;
-    cinfo.input_components = bGrey ? 1 : 3;
-    cinfo.in_color_space = bGrey ? JCS_GRAYSCALE : JCS_RGB;
+    static const J_COLOR_SPACE s_aeSpaces[] = {JCS_RGB, JCS_GRAYSCALE, JCS_CMYK};
+    static const int s_anComponents[] = {3, 1, 4};
+    const auto nColours = static_cast<std::size_t>(layout.eColours);
+    cinfo.input_components = s_anComponents[nColours];
+    cinfo.in_color_space = s_aeSpaces[nColours];
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, nQuality, TRUE);
+    jpeg_set_quality(&cinfo, layout.nQuality, TRUE);
+    if (layout.nSampling > 0)
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = layout.nSampling;
+    cinfo.restart_in_rows = layout.nRestartRows;
+    if (layout.bProgressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> aRow(std::size_t{nWidth} * static_cast<std::size_t>(cinfo.input_components));
+    const auto nComponents = static_cast<std::size_t>(cinfo.input_components);
+    std::vector<JSAMPLE> aRow(std::size_t{nWidth} * nComponents);
     while (cinfo.next_scanline < nHeight) {
         const std::uint32_t y = cinfo.next_scanline;
         for (std::uint32_t x = 0; x < nWidth; x++) {
             const std::uint32_t dwRgb = rgbAt(x, y);
-            if (bGrey) {
-                aRow[x] = static_cast<JSAMPLE>(dwRgb);
-            } else {
-                aRow[std::size_t{x} * 3] = static_cast<JSAMPLE>(dwRgb >> 16);
-                aRow[std::size_t{x} * 3 + 1] = static_cast<JSAMPLE>(dwRgb >> 8);
-                aRow[std::size_t{x} * 3 + 2] = static_cast<JSAMPLE>(dwRgb);
+            JSAMPLE* pPixel = &aRow[x * nComponents];
+            switch (layout.eColours) {
+            case JpegLayout::Colours::Grey:
+                pPixel[0] = static_cast<JSAMPLE>(dwRgb);
+                break;
+            case JpegLayout::Colours::Cmyk:  // no black: cyan, magenta and yellow alone
+                pPixel[3] = 0;
+                [[fallthrough]];
+            case JpegLayout::Colours::Rgb:
+                for (std::size_t c = 0; c < 3; c++) {
+                    const auto b = static_cast<JSAMPLE>(dwRgb >> (16 - 8 * c));
+                    pPixel[c] = layout.eColours == JpegLayout::Colours::Cmyk ? static_cast<JSAMPLE>(255 - b) : b;
+                }
+                break;
             }
         }
         JSAMPROW pRow = aRow.data();

@@ -21,6 +21,18 @@ bool WritePng(const std::string& sPath, int nWidth, int nHeight, const std::vect
 Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, bool bGrey,
                  const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& rgbAt, int nQuality = 90);
 
+// How a JPEG is coded, for files of other kinds.
+struct JpegLayout {
+    enum class Colours { Rgb, Grey, Cmyk };  // CMYK as the inverse of the RGB, with no black
+    Colours eColours = Colours::Rgb;
+    bool bProgressive = false;
+    int nRestartRows = 0;  // a restart marker every so many rows of blocks; 0: none
+    int nSampling = 0;     // the first channel's sampling factor both ways; 0: the library's
+    int nQuality = 90;
+};
+Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, const JpegLayout& layout,
+                 const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& rgbAt);
+
 void PutBE32(Bytes* pOut, std::uint32_t n);
 // A PNG chunk: length, type, payload and the CRC of type and payload.
 Bytes PngChunk(const char* pszType, const Bytes& payload);

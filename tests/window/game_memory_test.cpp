@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "proc_status.h"
 
 using namespace bw;
 
@@ -28,17 +29,6 @@ std::chrono::seconds SoakLength()
     const char* psz = std::getenv("BW_SOAK_SECONDS");
     const long n = psz ? std::strtol(psz, nullptr, 10) : 0;
     return std::chrono::seconds(n > 0 ? n : 20);
-}
-
-// VmRSS of a live process in kB, or -1.
-long ResidentKb(int nPid)
-{
-    std::ifstream in("/proc/" + std::to_string(nPid) + "/status");
-    std::string sLine;
-    while (std::getline(in, sLine))
-        if (sLine.rfind("VmRSS:", 0) == 0)
-            return std::strtol(sLine.c_str() + 6, nullptr, 10);
-    return -1;
 }
 
 // Samples the resident set once a second while fnEachTick runs every 50 ms,
@@ -56,7 +46,7 @@ std::optional<long> Soak(int nPid, const std::function<void()>& fnEachTick)
         std::this_thread::sleep_until(tTick);
         fnEachTick();
         if (tTick >= tNextSample) {
-            const long nKb = ResidentKb(nPid);
+            const long nKb = ProcessStatusKb(nPid, "VmRSS");
             if (nKb < 0)
                 return std::nullopt;
             long& nPeak = tTick - tStart < warmUp ? nWarmPeak : nLaterPeak;

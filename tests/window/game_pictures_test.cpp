@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "game_fixture.h"
+#include "proc_status.h"
 #include "test_files.h"
 
 using namespace bw;
@@ -17,17 +18,6 @@ using namespace bw;
 namespace {
 
 constexpr long PEAK_LIMIT_KB = 120 * 1024;
-
-// VmHWM, the peak resident size, of a live process in kB; -1 when it is gone.
-long PeakResidentKb(int nPid)
-{
-    std::ifstream in("/proc/" + std::to_string(nPid) + "/status");
-    std::string sLine;
-    while (std::getline(in, sLine))
-        if (sLine.rfind("VmHWM:", 0) == 0)
-            return std::strtol(sLine.c_str() + 6, nullptr, 10);
-    return -1;
-}
 
 class HostilePictureInGame : public GameWindow, public ::testing::WithParamInterface<std::tuple<int, std::string>> {};
 
@@ -63,7 +53,7 @@ TEST_P(HostilePictureInGame, TheGameRunsWithinTheBoundAndEndsWithExitCodeZero)
         ExpectExit(0);
         return;
     }
-    const long nPeakKb = PeakResidentKb(m_game.Pid());
+    const long nPeakKb = ProcessStatusKb(m_game.Pid(), "VmHWM");  // the peak resident size
     EXPECT_GT(nPeakKb, 0);
     EXPECT_LT(nPeakKb, PEAK_LIMIT_KB);
     std::printf("%s as %s: the game peaked at %.1f MB resident\n", picture.pszName, sName.c_str(), nPeakKb / 1024.0);
