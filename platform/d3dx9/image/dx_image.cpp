@@ -50,7 +50,7 @@ public:
 
     // Makes at least nWant unread bytes available at Next(), fewer only at the
     // end of the input (or of what can be read of it). False when none are left.
-    bool DXFill(std::size_t nWant)
+    bool Fill(std::size_t nWant)
     {
         if (m_nAvail >= nWant || m_nFd < 0 || m_nUnread == 0)
             return m_nAvail > 0;
@@ -73,7 +73,7 @@ public:
     }
     const std::uint8_t* Next() const { return m_pNext; }
     std::size_t Avail() const { return m_nAvail; }
-    void DXConsume(std::size_t n)
+    void Consume(std::size_t n)
     {
         m_pNext += n;
         m_nAvail -= n;
@@ -114,11 +114,11 @@ void DXPngRead(png_structp png, png_bytep pOut, png_size_t nWant)
 {
     auto* pBytes = static_cast<DXBytes*>(png_get_io_ptr(png));
     while (nWant > 0) {
-        if (!pBytes->DXFill(1))
+        if (!pBytes->Fill(1))
             png_error(png, "unexpected end of file");
         const std::size_t n = std::min(nWant, pBytes->Avail());
         std::memcpy(pOut, pBytes->Next(), n);
-        pBytes->DXConsume(n);
+        pBytes->Consume(n);
         pOut += n;
         nWant -= n;
     }
@@ -352,9 +352,9 @@ boolean DXJpegFillInput(j_decompress_ptr cinfo)
 {
     auto* pSource = reinterpret_cast<DXJpegSource*>(cinfo->src);
     DXBytes* pBytes = pSource->pBytes;
-    pBytes->DXConsume(pSource->nGiven);
+    pBytes->Consume(pSource->nGiven);
     pSource->nGiven = 0;
-    if (!pBytes->DXFill(1)) {
+    if (!pBytes->Fill(1)) {
         // The usual answer to a file cut short: a warning, which fails the
         // read, and an end marker in case it does not.
         static const JOCTET s_abEnd[2] = {0xFF, JPEG_EOI};
@@ -499,7 +499,7 @@ DXImageResult DXReadImage(DXBytes* pBytes, DXImageSink* pSink)
 {
     static const std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     static const std::uint8_t JPEG_START[3] = {0xFF, 0xD8, 0xFF};
-    pBytes->DXFill(sizeof PNG_SIGNATURE);
+    pBytes->Fill(sizeof PNG_SIGNATURE);
     auto startsWith = [&](const std::uint8_t* pSig, std::size_t n) {
         return pBytes->Avail() >= n && std::memcmp(pBytes->Next(), pSig, n) == 0;
     };
