@@ -158,7 +158,8 @@ INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, IN
                     pTarget, [pString](std::size_t i) { return static_cast<char32_t>(pString[i]); }, nBytes, *pRect,
                     Format, Color);
             } else {
-                const std::u32string sText = TxtDecodeAnsi(pString, static_cast<int>(std::min<std::size_t>(nBytes, 0x7FFFFFFF)));
+                const int nLength = static_cast<int>(std::min<std::size_t>(nBytes, 0x7FFFFFFF));
+                const std::u32string sText = TxtDecodeAnsi(pString, nLength);
                 nHeight = LayOut(
                     pTarget, [&sText](std::size_t i) { return sText[i]; }, sText.size(), *pRect, Format, Color);
             }

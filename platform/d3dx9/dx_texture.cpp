@@ -51,7 +51,7 @@ public:
         if (FAILED(m_hr))
             return false;
         m_hr = DXResultHr(m_fitter.Init(info.nWidth, info.nHeight, nWidth, nHeight,
-                                          D9Texture::From(m_pTexture)->WritableTexels(), std::size_t{nWidth} * 4));
+                                        D9Texture::From(m_pTexture)->WritableTexels(), std::size_t{nWidth} * 4));
         return SUCCEEDED(m_hr);
     }
     void Row(std::uint32_t* pRow) override

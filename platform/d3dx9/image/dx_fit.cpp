@@ -80,7 +80,7 @@ void DXFitter::MakeAxis(std::uint32_t nSrc, std::uint32_t nDst, Axis* pAxis)
 }
 
 DXImageResult DXFitter::Init(std::uint32_t nSrcWidth, std::uint32_t nSrcHeight, std::uint32_t nDstWidth,
-                               std::uint32_t nDstHeight, void* pDst, std::size_t nPitch)
+                             std::uint32_t nDstHeight, void* pDst, std::size_t nPitch)
 {
     *this = DXFitter{};
     if (pDst == nullptr || nSrcWidth == 0 || nSrcHeight == 0 || nDstWidth == 0 || nDstHeight == 0 ||

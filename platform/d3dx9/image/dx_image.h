@@ -61,7 +61,7 @@ public:
     // pDst: nDstHeight rows of nPitch bytes, texels as A8R8G8B8. InvalidData
     // for unusable arguments, OutOfMemory when the buffers cannot be had.
     DXImageResult Init(std::uint32_t nSrcWidth, std::uint32_t nSrcHeight, std::uint32_t nDstWidth,
-                         std::uint32_t nDstHeight, void* pDst, std::size_t nPitch);
+                       std::uint32_t nDstHeight, void* pDst, std::size_t nPitch);
     // The next source row, nSrcWidth texels. Rows beyond nSrcHeight are ignored.
     void AddRow(const std::uint32_t* pRow);
 
