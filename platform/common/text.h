@@ -13,6 +13,11 @@ std::u32string TxtDecodeAnsi(const char* pszText, int nLength = -1);
 // Encodes UTF-32 as UTF-8; what has no UTF-8 form becomes U+FFFD.
 std::string TxtUtf8(const std::u32string& s);
 
+// Starts fontconfig's set-up on a thread of its own, so that the first font
+// lookup finds it done. For a process's start, before anything else uses
+// fontconfig (or sets its environment); later lookups wait for it.
+void TxtPrepare();
+
 constexpr int TXT_COVERAGE_SLACK = 8;
 
 // One rasterised glyph: an 8-bit coverage bitmap placed relative to the pen

@@ -1,7 +1,9 @@
 // Font faces matched through fontconfig and rasterised with FreeType.
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <new>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -36,9 +38,13 @@ FT_Library TxtFreeType()
     return s_library;
 }
 
+// Fontconfig's set-up (its configuration files and font caches, several
+// milliseconds) when TxtPrepare started it on a thread of its own.
+std::future<bool> g_prepared;
+
 bool TxtFontconfig()
 {
-    static const bool s_bReady = FcInit() == FcTrue;
+    static const bool s_bReady = g_prepared.valid() ? g_prepared.get() : FcInit() == FcTrue;
     return s_bReady;
 }
 
@@ -185,6 +191,17 @@ private:
 };
 
 }  // namespace
+
+void TxtPrepare()
+{
+    if (g_prepared.valid())
+        return;
+    try {
+        g_prepared = std::async(std::launch::async, [] { return FcInit() == FcTrue; });
+    } catch (const std::system_error&) {
+        // No threads here: the first font lookup sets fontconfig up itself.
+    }
+}
 
 std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCellHeight, int nWeight, bool bItalic,
                                          const char* pszLang)

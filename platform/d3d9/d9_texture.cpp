@@ -110,8 +110,22 @@ void D9Texture::FindSpans()
     constexpr int MIN_GAP = 8, MIN_COPY = 8;
     m_aSpans.clear();
     m_aRowSpans.assign(1, 0);
+    // Analyse found whether every texel is opaque.
+    const bool bAllOpaque = m_bOpaque;
     for (int y = 0; y < m_nHeight; y++) {
         const std::uint32_t* pRow = m_aTexels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth);
+        // A row of opaque texels is one span, found without walking it texel
+        // by texel (a background picture's every row): the AND of its texels
+        // keeps alpha 255 only then.
+        std::uint32_t dwAll = 0xFFFFFFFFu;
+        for (int x = 0; x < m_nWidth && !bAllOpaque; x++)
+            dwAll &= pRow[x];
+        if (bAllOpaque || dwAll >= 0xFF000000u) {
+            const int n = m_nWidth;
+            m_aSpans.push_back(n >= MIN_COPY ? D9Span{0, 0, n, n} : D9Span{0, n, n, n});
+            m_aRowSpans.push_back(m_aSpans.size());
+            continue;
+        }
         bool bOpen = false, bCopy = false;
         D9Span span{};
         int nInkEnd = 0;
