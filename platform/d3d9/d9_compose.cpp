@@ -1,6 +1,7 @@
 // A sprite batch composed into the back buffer: in bands of rows that stay in
 // cache, and not at all when the buffer already holds the same clear and batch.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "d9_device.h"
@@ -13,10 +14,17 @@ std::uint64_t D9NewSourceId()
 }
 
 bool D9Device::Repeats(const D9Recipe& recipe, D3DCOLOR dwClear, bool bBlend, const D9DrawItem* pItems,
-                         std::size_t nItems)
+                       std::size_t nItems)
 {
-    return recipe.bValid && recipe.dwClear == dwClear && recipe.bBlend == bBlend &&
-           std::equal(pItems, pItems + nItems, recipe.aItems.begin(), recipe.aItems.end());
+    // Compared as bytes, which an idle frame's few hundred items pass through
+    // several times faster than member by member: the same bytes are the same
+    // draw, and the one value that compares equal in other bytes (a zero of
+    // the other sign) only costs a composition.
+    static_assert(sizeof(D9DrawItem) == 2 * sizeof(void*) + 5 * sizeof(int) + sizeof(D9Affine) + sizeof(D3DCOLOR) +
+                                            sizeof(std::uint64_t),
+                  "a draw item has no padding, whose bytes would differ between equal items");
+    return recipe.bValid && recipe.dwClear == dwClear && recipe.bBlend == bBlend && recipe.aItems.size() == nItems &&
+           std::memcmp(pItems, recipe.aItems.data(), nItems * sizeof(D9DrawItem)) == 0;
 }
 
 void D9Device::Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend)

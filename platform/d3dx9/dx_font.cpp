@@ -94,26 +94,27 @@ INT DXFont::LayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const 
             continue;
 
         static_assert(TXT_COVERAGE_SLACK >= D9_COVERAGE_SLACK);
-        D9DrawItem item;
-        item.pCoverage = glyph.pCoverage;
-        item.nSource = m_nSourceId;
-        item.nPitch = glyph.nPitch;
-        item.nSrcLeft = 0;
-        item.nSrcTop = 0;
-        item.nSrcRight = glyph.nWidth;
-        item.nSrcBottom = glyph.nHeight;
+        int nLeft = 0, nTop = 0, nRight = glyph.nWidth, nBottom = glyph.nHeight;
         if (bClip) {
             // The rectangle cuts in text space, before the sprite's transform.
-            item.nSrcLeft = std::max(0, rect.left - nX);
-            item.nSrcTop = std::max(0, rect.top - nY);
-            item.nSrcRight = std::min(glyph.nWidth, rect.right - nX);
-            item.nSrcBottom = std::min(glyph.nHeight, rect.bottom - nY);
-            if (item.nSrcLeft >= item.nSrcRight || item.nSrcTop >= item.nSrcBottom)
+            nLeft = std::max(0, rect.left - nX);
+            nTop = std::max(0, rect.top - nY);
+            nRight = std::min(glyph.nWidth, rect.right - nX);
+            nBottom = std::min(glyph.nHeight, rect.bottom - nY);
+            if (nLeft >= nRight || nTop >= nBottom)
                 continue;
         }
-        item.dwColor = Color;
-        if (!pSprite->Queue(item, nX, nY, this))
+        D9DrawItem* pItem = pSprite->Queue(nX, nY, this);
+        if (pItem == nullptr)
             throw std::bad_alloc();  // DrawTextA answers 0
+        pItem->pCoverage = glyph.pCoverage;
+        pItem->nSource = m_nSourceId;
+        pItem->nPitch = glyph.nPitch;
+        pItem->nSrcLeft = nLeft;
+        pItem->nSrcTop = nTop;
+        pItem->nSrcRight = nRight;
+        pItem->nSrcBottom = nBottom;
+        pItem->dwColor = Color;
     }
     return nLines * nLineHeight;
 }

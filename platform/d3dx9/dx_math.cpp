@@ -1,5 +1,6 @@
 // The two matrix helpers the sprite code builds its transforms with.
 #include <cmath>
+#include <cstring>
 
 #include "d3dx9.h"
 
@@ -88,12 +89,15 @@ D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR
     if (pTranslation != nullptr)
         DXMove(&m, pTranslation->x, pTranslation->y);
 
-    D3DXMatrixIdentity(pOut);
-    pOut->_11 = static_cast<float>(m.a);
-    pOut->_12 = static_cast<float>(m.b);
-    pOut->_21 = static_cast<float>(m.c);
-    pOut->_22 = static_cast<float>(m.d);
-    pOut->_41 = static_cast<float>(m.tx);
-    pOut->_42 = static_cast<float>(m.ty);
+    // Stored a row at a time, each built in a register: the matrix is copied
+    // on at once (SetTransform), and wide loads of floats stored one by one
+    // would wait for every store.
+    using DXRow = float __attribute__((vector_size(16)));
+    const DXRow aRows[4] = {{static_cast<float>(m.a), static_cast<float>(m.b), 0, 0},
+                            {static_cast<float>(m.c), static_cast<float>(m.d), 0, 0},
+                            {0, 0, 1, 0},
+                            {static_cast<float>(m.tx), static_cast<float>(m.ty), 0, 1}};
+    static_assert(sizeof aRows == sizeof(D3DMATRIX));
+    std::memcpy(pOut->m, aRows, sizeof aRows);
     return pOut;
 }

@@ -71,13 +71,13 @@ HRESULT STDMETHODCALLTYPE DXSprite::Begin(DWORD Flags)
     return D3D_OK;
 }
 
-bool DXSprite::Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner)
+D9DrawItem* DXSprite::Queue(double fOffsetX, double fOffsetY, IUnknown* pOwner)
 {
     // One reference for each run of items from the same owner (a board of
     // lamps, a line of glyphs) keeps every owner alive until the batch is drawn.
     bool bQueued = false;
     try {
-        m_aItems.push_back(item);
+        m_aItems.emplace_back();
         bQueued = true;
         if (m_aOwners.empty() || m_aOwners.back() != pOwner) {
             m_aOwners.push_back(pOwner);
@@ -86,19 +86,20 @@ bool DXSprite::Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, I
     } catch (const std::bad_alloc&) {
         if (bQueued)
             m_aItems.pop_back();
-        return false;
+        return nullptr;
     }
     // Only the 2D affine part applies: sprites lie in the z = 0 plane and the
     // target is addressed in pixels.
     const D3DXMATRIX& m = m_matTransform;
-    D9Affine& xf = m_aItems.back().xf;
+    D9DrawItem& item = m_aItems.back();
+    D9Affine& xf = item.xf;
     xf.a = m._11;
     xf.b = m._12;
     xf.c = m._21;
     xf.d = m._22;
     xf.tx = static_cast<float>(fOffsetX * m._11 + fOffsetY * m._21 + m._41);
     xf.ty = static_cast<float>(fOffsetX * m._12 + fOffsetY * m._22 + m._42);
-    return true;
+    return &item;
 }
 
 HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect,
@@ -108,28 +109,31 @@ HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT
         return D3DERR_INVALIDCALL;
     D9Texture* pTex = D9Texture::From(pTexture);
 
-    D9DrawItem item;
-    item.pTexture = pTex;
-    item.nSource = pTex->SourceId();
-    item.nSrcLeft = 0;
-    item.nSrcTop = 0;
-    item.nSrcRight = pTex->Width();
-    item.nSrcBottom = pTex->Height();
+    int nLeft = 0, nTop = 0, nRight = pTex->Width(), nBottom = pTex->Height();
     if (pSrcRect != nullptr) {
         // Texels beyond the texture are never read.
-        item.nSrcLeft = std::clamp<int>(pSrcRect->left, 0, pTex->Width());
-        item.nSrcTop = std::clamp<int>(pSrcRect->top, 0, pTex->Height());
-        item.nSrcRight = std::clamp<int>(pSrcRect->right, 0, pTex->Width());
-        item.nSrcBottom = std::clamp<int>(pSrcRect->bottom, 0, pTex->Height());
+        nLeft = std::clamp<int>(pSrcRect->left, 0, pTex->Width());
+        nTop = std::clamp<int>(pSrcRect->top, 0, pTex->Height());
+        nRight = std::clamp<int>(pSrcRect->right, 0, pTex->Width());
+        nBottom = std::clamp<int>(pSrcRect->bottom, 0, pTex->Height());
     }
-    if (item.nSrcLeft >= item.nSrcRight || item.nSrcTop >= item.nSrcBottom)
+    if (nLeft >= nRight || nTop >= nBottom)
         return D3D_OK;
-    item.dwColor = Color;
 
     // The rectangle's top-left corner sits at position - centre in sprite space.
-    const double fX = (pPosition ? pPosition->x : 0.0) - (pCenter ? pCenter->x : 0.0) - item.nSrcLeft;
-    const double fY = (pPosition ? pPosition->y : 0.0) - (pCenter ? pCenter->y : 0.0) - item.nSrcTop;
-    return Queue(item, fX, fY, pTexture) ? D3D_OK : E_OUTOFMEMORY;
+    const double fX = (pPosition ? pPosition->x : 0.0) - (pCenter ? pCenter->x : 0.0) - nLeft;
+    const double fY = (pPosition ? pPosition->y : 0.0) - (pCenter ? pCenter->y : 0.0) - nTop;
+    D9DrawItem* pItem = Queue(fX, fY, pTexture);
+    if (pItem == nullptr)
+        return E_OUTOFMEMORY;
+    pItem->pTexture = pTex;
+    pItem->nSource = pTex->SourceId();
+    pItem->nSrcLeft = nLeft;
+    pItem->nSrcTop = nTop;
+    pItem->nSrcRight = nRight;
+    pItem->nSrcBottom = nBottom;
+    pItem->dwColor = Color;
+    return D3D_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DXSprite::Flush()

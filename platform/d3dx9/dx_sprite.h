@@ -27,9 +27,12 @@ public:
 
     bool Begun() const { return m_bBegun; }
     // Queues an item whose source point p lands at (p + offset) in sprite
-    // space, then goes through the current transform. pOwner is held until
-    // drawn. False, with nothing queued, when there is no memory for it.
-    bool Queue(const D9DrawItem& item, double fOffsetX, double fOffsetY, IUnknown* pOwner);
+    // space, then goes through the current transform, and returns it for the
+    // caller to fill in the rest: an item built in place is read back at
+    // once, where one built beside and copied in would make the copy wait for
+    // its field-by-field stores. pOwner is held until drawn. Null, with
+    // nothing queued, when there is no memory for it.
+    D9DrawItem* Queue(double fOffsetX, double fOffsetY, IUnknown* pOwner);
 
 private:
     D9Device* m_pDevice;
