@@ -28,9 +28,11 @@ HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, 
 
     const unsigned nEpoch = W32ScreenEpoch(m_hWnd);
     const bool bHidden = (SDL_GetWindowFlags(pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    bool bStill = true;  // the screen keeps what it shows
     if (bHidden) {
         m_bShown = false;
     } else if (!bRepeat || !m_bShown || nEpoch != m_nEpoch) {
+        bStill = false;
         SDL_Renderer* pRenderer = W32SdlRenderer(m_hWnd);
         const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
                                                 : ShowOnSurface(pWindow, pFrame, nWidth, nHeight);
@@ -40,6 +42,7 @@ HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, 
         // Read after presenting: our own drawing must not count as a change.
         m_nEpoch = W32ScreenEpoch(m_hWnd);
     }
+    m_nStill = bStill ? m_nStill + 1 : 0;
     if (m_bPaced)
         Pace();
     return D3D_OK;
@@ -103,16 +106,20 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
 void D9Presenter::Pace()
 {
     using Clock = std::chrono::steady_clock;
-    const auto period =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / W32RefreshRate(m_hWnd)));
+    const int nRate = W32RefreshRate(m_hWnd);
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / nRate));
     const auto tNow = Clock::now();
     if (tNow >= m_tNext) {
         // Late (or the first frame): the next tick counts from now.
         m_tNext = tNow + period;
         return;
     }
-    // Input ends the wait early, and its frame goes out at once; the ticks
-    // keep their places.
-    if (!W32WaitForInput(m_hWnd, m_tNext))
-        m_tNext += period;
+    // After a second in which the screen kept its frame, a pass waits three
+    // ticks rather than one: an idle game wakes twenty times a second, a
+    // change that comes without input shows at most two ticks late, and
+    // input still ends the wait at once.
+    const auto tUntil = m_tNext + (m_nStill >= nRate ? 2 : 0) * period;
+    // Input's frame goes out at once; the ticks keep their places.
+    if (!W32WaitForInput(m_hWnd, tUntil))
+        m_tNext = tUntil + period;
 }

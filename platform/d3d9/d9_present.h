@@ -38,6 +38,7 @@ private:
     D9Stretch m_stretch;
     std::vector<std::uint32_t> m_aConverted;
     bool m_bShown = false;
+    int m_nStill = 0;  // passes in a row that left the screen as it was
     unsigned m_nEpoch = 0;
     std::chrono::steady_clock::time_point m_tNext{};
 };
