@@ -28,12 +28,14 @@ HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, 
 
     const unsigned nEpoch = W32ScreenEpoch(m_hWnd);
     const bool bHidden = (SDL_GetWindowFlags(pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-    bool bStill = true;  // the screen keeps what it shows
+    SDL_Renderer* pRenderer = W32SdlRenderer(m_hWnd);
+    if (pRenderer != m_pRenderer)
+        m_bShown = false;  // a new renderer has shown nothing of ours
+    bool bStill = true;    // the screen keeps what it shows
     if (bHidden) {
         m_bShown = false;
     } else if (!bRepeat || !m_bShown || nEpoch != m_nEpoch) {
         bStill = false;
-        SDL_Renderer* pRenderer = W32SdlRenderer(m_hWnd);
         const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
                                                 : ShowOnSurface(pWindow, pFrame, nWidth, nHeight);
         if (FAILED(hr))
