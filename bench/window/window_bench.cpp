@@ -159,9 +159,11 @@ int main(int argc, char** argv)
     }
 
     // Start-up: the game and the bare program launched in turn, the first
-    // launch of each only warming the file cache; the last game stays.
-    constexpr int LAUNCHES = 12;
-    std::vector<double> aGame, aBare;
+    // launch of each only warming the file cache; the last game stays. The
+    // ratio is the median of each pair's, taken moments apart, so that the
+    // shared machine's drift over the run cancels.
+    constexpr int LAUNCHES = 22;
+    std::vector<double> aGame, aBare, aRatio;
     pid_t nPid = -1;
     for (int i = 0; i < LAUNCHES; i++) {
         pid_t nPidBare = -1;
@@ -176,6 +178,7 @@ int main(int argc, char** argv)
         if (i > 0) {
             aGame.push_back(fGame);
             aBare.push_back(fBare);
+            aRatio.push_back(fGame / fBare);
         }
         if (i + 1 < LAUNCHES)
             xb::Stop(nPid);
@@ -238,7 +241,7 @@ int main(int argc, char** argv)
     xb::Stop(nPid);
 
     std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", fStartup, fBareStartup);
-    std::printf("startup/sdl-window ratio: %.2f\n", fStartup / fBareStartup);
+    std::printf("startup/sdl-window ratio: %.2f\n", Median(aRatio));
     std::printf("peak-rss-mb: %.1f\n", static_cast<double>(nPeakKb) / 1024.0);
     std::printf("idle-cpu-percent: %.2f\n", fIdle);
     std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
