@@ -108,6 +108,16 @@ public:
         return click;
     }
 
+    // The loop's own CPU between clicks, to take off each click's: measured
+    // just after a click's frame, while the loop still wakes at every tick
+    // as it does between clicks (a second after the last change it wakes
+    // less often).
+    double IdlePercentBetweenClicks()
+    {
+        Once(0);
+        return CpuPercentOver(m_nPid, 500ms);
+    }
+
 private:
     xb::Watch& m_watch;
     pid_t m_nPid;
@@ -193,7 +203,7 @@ int main(int argc, char** argv)
 
     Clicker clicker(watch, nPid);
     clicker.Aim();
-    const double fIdleAimed = CpuPercentOver(nPid, 1s);
+    const double fIdleAimed = clicker.IdlePercentBetweenClicks();
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> gap(20, 45);  // spreads presses over the display's ticks
     std::vector<double> aLatency;
@@ -221,7 +231,7 @@ int main(int argc, char** argv)
             return 1;
         }
         clicker.Aim();
-        const double fIdleHere = CpuPercentOver(nPid, 1s);
+        const double fIdleHere = clicker.IdlePercentBetweenClicks();
         constexpr int SIZE_CLICKS = 40;
         std::vector<double> aCpu;
         for (int i = 0; i < SIZE_CLICKS; i++) {
