@@ -19,10 +19,14 @@ done
 [[ ${#lists[@]} -gt 0 ]] || { echo "usage: tools/setup.sh SET... (or all)" >&2; exit 2; }
 
 mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$' | sort -u)
+# What an installed package provides counts as installed: some builds of
+# Node.js carry npm and conflict with Debian's own.
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | sed -n 's/^ii *|//p' |
+             sed -e 's/([^)]*)//g' -e 's/,/ /g' | tr -s ' \n' '  ') "
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+    [[ "$status" == "install ok installed" || "$provided" == *" $pkg "* ]] || missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
