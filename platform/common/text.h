@@ -13,9 +13,10 @@ std::u32string TxtDecodeAnsi(const char* pszText, int nLength = -1);
 // Encodes UTF-32 as UTF-8; what has no UTF-8 form becomes U+FFFD.
 std::string TxtUtf8(const std::u32string& s);
 
-// Starts fontconfig's set-up on a thread of its own, so that the first font
-// lookup finds it done. For a process's start, before anything else uses
-// fontconfig (or sets its environment); later lookups wait for it.
+// Starts the font matcher's set-up (fontconfig's, on a thread of its own), so
+// that the first font lookup finds it done. For a process's start, before
+// anything else uses fontconfig (or sets its environment); later lookups wait
+// for it. The browser's matcher has nothing to start.
 void TxtPrepare();
 
 constexpr int TXT_COVERAGE_SLACK = 8;
@@ -38,11 +39,11 @@ struct TxtGlyph {
 // rasterised once, on first use, and kept for the face's life.
 class TxtFace {
 public:
-    // Matches the face through fontconfig as the platform's font mapper would:
+    // Matches the face (text_match.h) as the platform's font mapper would:
     // nCellHeight > 0 is the character cell (ascent + descent) in pixels,
     // nCellHeight < 0 the em height; nWeight 700 and above asks for bold
-    // (synthetic emboldening only when no bold face exists). Falls back as
-    // fontconfig does when no font carries the name. pszLang, when given (e.g.
+    // (synthetic emboldening only when no bold face exists). Falls back to the
+    // nearest face when no font carries the name. pszLang, when given (e.g.
     // "ko"), asks for a face that covers that language. Null on failure.
     static std::unique_ptr<TxtFace> Create(const std::u32string& sFamily, int nCellHeight, int nWeight,
                                            bool bItalic, const char* pszLang = nullptr);

@@ -1,23 +1,17 @@
-// Font faces matched through fontconfig and rasterised with FreeType.
+// Font faces rasterised with FreeType, from the file the matcher names.
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <new>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "text.h"
+#include "text_match.h"
+
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_DRIVER_H
 #include FT_MODULE_H
-
-#include "text.h"
-
-namespace {
 
 // Created on first use and never freed: a face that outlives a static library
 // object would otherwise be released into a dead library at exit.
@@ -38,66 +32,7 @@ FT_Library TxtFreeType()
     return s_library;
 }
 
-// Fontconfig's set-up (its configuration files and font caches, several
-// milliseconds) when TxtPrepare started it on a thread of its own.
-std::future<bool> g_prepared;
-
-bool TxtFontconfig()
-{
-    static const bool s_bReady = g_prepared.valid() ? g_prepared.get() : FcInit() == FcTrue;
-    return s_bReady;
-}
-
-struct TxtMatch {
-    std::string sFile;
-    int nIndex = 0;
-    int nWeight = FC_WEIGHT_REGULAR;
-    int nSlant = FC_SLANT_ROMAN;
-};
-
-bool TxtMatchFont(const std::u32string& sFamily, int nWeight, bool bItalic, const char* pszLang, TxtMatch* pMatch)
-{
-    if (!TxtFontconfig())
-        return false;
-    const std::string sUtf8 = TxtUtf8(sFamily);
-    FcPattern* pPattern = FcPatternCreate();
-    if (pPattern == nullptr)
-        return false;
-    if (!sUtf8.empty())
-        FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(sUtf8.c_str()));
-    FcPatternAddInteger(pPattern, FC_WEIGHT, nWeight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pPattern, FC_SLANT, bItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pPattern, FC_SCALABLE, FcTrue);  // bitmap-only faces cannot take every size
-    if (pszLang != nullptr && *pszLang != '\0')
-        FcPatternAddString(pPattern, FC_LANG, reinterpret_cast<const FcChar8*>(pszLang));
-    FcConfigSubstitute(nullptr, pPattern, FcMatchPattern);
-    FcDefaultSubstitute(pPattern);
-
-    FcResult result = FcResultNoMatch;
-    FcPattern* pFound = FcFontMatch(nullptr, pPattern, &result);
-    FcPatternDestroy(pPattern);
-    if (pFound == nullptr)
-        return false;
-
-    FcChar8* pszFile = nullptr;
-    bool bOk = FcPatternGetString(pFound, FC_FILE, 0, &pszFile) == FcResultMatch && pszFile != nullptr;
-    if (bOk) {
-        try {
-            pMatch->sFile = reinterpret_cast<const char*>(pszFile);
-        } catch (const std::bad_alloc&) {
-            FcPatternDestroy(pFound);
-            throw;
-        }
-        if (FcPatternGetInteger(pFound, FC_INDEX, 0, &pMatch->nIndex) != FcResultMatch)
-            pMatch->nIndex = 0;
-        if (FcPatternGetInteger(pFound, FC_WEIGHT, 0, &pMatch->nWeight) != FcResultMatch)
-            pMatch->nWeight = FC_WEIGHT_REGULAR;
-        if (FcPatternGetInteger(pFound, FC_SLANT, 0, &pMatch->nSlant) != FcResultMatch)
-            pMatch->nSlant = FC_SLANT_ROMAN;
-    }
-    FcPatternDestroy(pFound);
-    return bOk;
-}
+namespace {
 
 // Hinted outlines (the native hinter, or the auto-hinter for faces without
 // one) and 8-bit antialiased coverage.
@@ -192,17 +127,6 @@ private:
 
 }  // namespace
 
-void TxtPrepare()
-{
-    if (g_prepared.valid())
-        return;
-    try {
-        g_prepared = std::async(std::launch::async, [] { return FcInit() == FcTrue; });
-    } catch (const std::system_error&) {
-        // No threads here: the first font lookup sets fontconfig up itself.
-    }
-}
-
 std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCellHeight, int nWeight, bool bItalic,
                                          const char* pszLang)
 {
@@ -264,9 +188,9 @@ std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCel
         return nullptr;
     }
 
-    // Semibold and heavier count as bold faces; only lighter ones are thickened.
-    const bool bEmbolden = nWeight >= 700 && match.nWeight < FC_WEIGHT_DEMIBOLD;
-    const bool bOblique = bItalic && match.nSlant == FC_SLANT_ROMAN;
+    // Only a face that is not bold already is thickened, only an upright one slanted.
+    const bool bEmbolden = nWeight >= 700 && !match.bBold;
+    const bool bOblique = bItalic && !match.bItalic;
     try {
         return std::make_unique<TxtFreeTypeFace>(face, match.sFile, nAscent, nDescent, bEmbolden, bOblique);
     } catch (const std::bad_alloc&) {
