@@ -259,7 +259,7 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
     }
     Prepare(nSrcWidth, nSrcHeight, nDstWidth, nDstHeight);
     m_anSpreadRow[0] = m_anSpreadRow[1] = -1;  // the source may have changed since
-    const bool bStream = static_cast<std::size_t>(nBottom - nTop) * static_cast<std::size_t>(nDstWidth) * 4 >= STREAM_BYTES;
+    [[maybe_unused]] const bool bStream = static_cast<std::size_t>(nBottom - nTop) * static_cast<std::size_t>(nDstWidth) * 4 >= STREAM_BYTES;
     for (int y = nTop; y < nBottom; y++) {
         const int y0 = m_aY0[static_cast<std::size_t>(y)], nWeight = m_aYWeight[static_cast<std::size_t>(y)];
         const std::int16_t* pUpper = Spread(pSrc, nSrcPitch, y0, y0 + 1);

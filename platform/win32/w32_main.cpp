@@ -1,4 +1,5 @@
 // The process entry point: main() hands over to the program's WinMain.
+#include <cstdlib>
 #include <string>
 
 #include "text.h"
@@ -8,8 +9,13 @@ int main(int argc, char** argv)
 {
     // Meanwhile SDL's video starts, which takes longer.
     TxtPrepare();
-    std::string sCmdLine = W32JoinCommandLine(argc, argv);
-    int nResult = WinMain(W32_INSTANCE, NULL, sCmdLine.data(), SW_SHOWDEFAULT);
+    int nResult = 0;
+    {
+        std::string sCmdLine = W32JoinCommandLine(argc, argv);
+        nResult = WinMain(W32_INSTANCE, NULL, sCmdLine.data(), SW_SHOWDEFAULT);
+    }
     W32Shutdown();
-    return nResult;
+    // What returning from main does; in a browser, where a program that has
+    // waited for the page outlives main's return, only exit ends it.
+    std::exit(nResult);
 }

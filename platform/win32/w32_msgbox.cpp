@@ -10,6 +10,7 @@
 
 #include "text.h"
 #include "w32_internal.h"
+#include "w32_page.h"
 #include "w32_testing.h"
 #include "w32_x11.h"
 
@@ -364,6 +365,8 @@ int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
         std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
         return IDOK;
     }
+    if (W32PageMessageBox(sText, sCaption, uType))
+        return IDOK;
 
     W32Box box;
     const UINT uIcon = uType & MB_ICONMASK;

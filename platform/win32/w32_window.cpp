@@ -10,6 +10,7 @@
 
 #include "text.h"
 #include "w32_internal.h"
+#include "w32_page.h"
 #include "w32_sdl.h"
 #include "w32_x11.h"
 
@@ -51,6 +52,7 @@ bool W32EnsureVideo()
     // Characters come from TranslateMessage, not from the input method.
     SDL_StopTextInput();
     W32X11Start();
+    W32PageStart();
     g_bVideo = true;
     return true;
 }
@@ -119,11 +121,14 @@ HWND W32NextWindow(HWND hAfter)
     return NULL;
 }
 
-// The frame's sizes as the window manager reports them; zero without one.
+// The frame's sizes as the window manager (or the page, in a browser) reports
+// them; zero without one.
 static void W32Borders(const W32Window* pWnd, int* pnTop, int* pnLeft, int* pnBottom, int* pnRight)
 {
     *pnTop = *pnLeft = *pnBottom = *pnRight = 0;
-    if (pWnd->pWindow == nullptr || SDL_GetWindowBordersSize(pWnd->pWindow, pnTop, pnLeft, pnBottom, pnRight) != 0)
+    if (pWnd->pWindow == nullptr || W32PageFrame(pWnd->pWindow, pnTop, pnLeft, pnBottom, pnRight))
+        return;
+    if (SDL_GetWindowBordersSize(pWnd->pWindow, pnTop, pnLeft, pnBottom, pnRight) != 0)
         *pnTop = *pnLeft = *pnBottom = *pnRight = 0;
 }
 
@@ -278,8 +283,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     }
     // The outer size is given; until the window manager reports a frame, the
     // client area is all of it.
-    SDL_Window* pWindow = SDL_CreateWindow(sTitle.c_str(), X, Y, nWidth, nHeight,
-                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* pWindow =
+        SDL_CreateWindow(sTitle.c_str(), X, Y, nWidth, nHeight,
+                         W32PageWindowFlags(SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (pWindow == nullptr) {
         std::fprintf(stderr, "win32: SDL_CreateWindow failed: %s\n", SDL_GetError());
         g_mapWindows.erase(hWnd);

@@ -1,0 +1,25 @@
+// Layer-internal: what the Win32 layer takes from the web page around its
+// canvas in the browser build (web/w32_page.cpp). On the desktop there is no
+// page (w32_page.cpp), and every call says so or changes nothing.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "windows.h"
+
+// The SDL flags to create a window with, from the layer's own.
+Uint32 W32PageWindowFlags(Uint32 dwFlags);
+
+// Once SDL's video runs: a resize of the browser's window, which clears every
+// canvas, counts as an exposure, so that the next frame is shown again.
+void W32PageStart();
+
+// The frame the page draws around a window's canvas (caption and borders), in
+// window coordinates; false where there is none.
+bool W32PageFrame(SDL_Window* pWindow, int* pnTop, int* pnLeft, int* pnBottom, int* pnRight);
+
+// Shows a message box as a modal dialog in the page, and returns once it is
+// dismissed; false where there is no page to show it in.
+bool W32PageMessageBox(const std::u32string& sText, const std::u32string& sCaption, UINT uType);
