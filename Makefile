@@ -1,11 +1,12 @@
 # Front door: every target installs the package sets it needs that are missing
 # (tools/packages/*.txt, see tools/setup.sh), then builds with CMake presets.
-.PHONY: all build debug run install package test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows clean
+.PHONY: all build debug run install package test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows web web-serve clean
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 # How long `make fuzz` runs each libFuzzer target.
 FUZZ_SECONDS ?= 60
+WEB_PORT ?= 8000
 
 all: build
 
@@ -80,6 +81,18 @@ windows:
 	@cmake --build --preset windows -j $(NPROC)
 	@cp assets/background.jpg assets/lamp.png build-windows/
 
+# The browser build: build-web/ gets the page (index.html, brindlewick.js and
+# .wasm, the two pictures, fonts/). Its libraries are built once from Debian's
+# source packages into build-web/deps/, keyed by their versions (tools/web/deps.sh).
+web:
+	@tools/setup.sh build web
+	@tools/web/deps.sh build-web >/dev/null
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(NPROC)
+
+web-serve: web
+	@tools/web/serve.sh build-web $(WEB_PORT)
+
 # Ten-minute memory soaks and hundreds of runs of the real-window tests
 # (tools/soak.sh says which); about ten minutes.
 soak: tests-built
@@ -90,4 +103,4 @@ bench: tests-built
 	@bench/run.sh build
 
 clean:
-	rm -rf build build-debug build-asan build-windows build-fuzz dist
+	rm -rf build build-debug build-asan build-windows build-fuzz build-web dist
