@@ -29,18 +29,6 @@ void PointOutside(const xh::XServer& server, Window w, int* pnX, int* pnY)
         << "the window covers the whole screen";
 }
 
-FrameState StateOf(const xg::Board& board, int nCount)
-{
-    FrameState state;
-    state.nCols = board.nCols;
-    state.nRows = board.nRows;
-    state.anLamp = board.anLamp;
-    state.anMoveX = board.anMoveX;
-    state.anMoveY = board.anMoveY;
-    state.nCount = nCount;
-    return state;
-}
-
 }  // namespace
 
 TEST_F(GameWindow, AWindowDestroyedByAnotherClientEndsWithExitCodeZero)

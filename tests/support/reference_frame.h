@@ -18,6 +18,20 @@ struct FrameState {
     int nCount = 0;
 };
 
+// The state of a board with these fields (xg::Board) and a count.
+template <typename TBoard>
+FrameState StateOf(const TBoard& board, int nCount)
+{
+    FrameState state;
+    state.nCols = board.nCols;
+    state.nRows = board.nRows;
+    state.anLamp = board.anLamp;
+    state.anMoveX = board.anMoveX;
+    state.anMoveY = board.anMoveY;
+    state.nCount = nCount;
+    return state;
+}
+
 // 640 x 480 pixels, 0xFFRRGGBB, drawn with the pictures in sDir; false when
 // the graphics could not be started.
 bool ReferenceFrame(const std::string& sDir, const FrameState& state, std::vector<std::uint32_t>* pFrame);
