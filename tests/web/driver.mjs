@@ -1,0 +1,136 @@
+// Drives one headless Chromium for the browser tests and figures: one JSON
+// request per line read from REQUESTS, one JSON answer per line written to
+// ANSWERS ({"ok": true, "value": ...} or {"ok": false, "error": "..."}); both
+// are named pipes that the caller made. What the page logs goes to stderr.
+//
+//   node driver.mjs CHROMIUM USER_DATA_DIR REQUESTS ANSWERS
+//
+// Requests ({"cmd": ..., ...}):
+//   ping {}                                     answers once the browser runs
+//   open {url, fixedTimeMs?, width?, height?, cache?}
+//                                               a new page; the clock's date frozen when asked,
+//                                               nothing taken from the cache when cache is false
+//   eval {expr}                                 the value of a page expression
+//   wait {expr, timeoutMs}                      until the expression is truthy
+//   canvas {path}                               the canvas's pixels, as a PNG file; false when it has none
+//   shot {path}                                 a PNG of the page as it is shown
+//   click {x, y, button}                        a real press and release at a canvas pixel
+//   key {key, repeats?}                         a real key press, held for repeats, and its release
+//   viewport {width, height}                    resizes the page's viewport
+//   cpu {}                                      CPU seconds of the page's renderer process so far
+//   close {}                                    ends the browser, then this driver
+import { createInterface } from "node:readline";
+import { constants, openSync } from "node:fs";
+import { writeFile } from "node:fs/promises";
+import { Socket } from "node:net";
+import puppeteer from "puppeteer-core";
+
+const [chromium, userDataDir, requests, answers] = process.argv.slice(2);
+const args = [
+  "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", `--user-data-dir=${userDataDir}`,
+  // A test's tab is never in the background, whatever else the machine shows.
+  "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+];
+if (process.getuid?.() === 0) args.push("--no-sandbox");  // Chromium refuses to start as root without it
+
+const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true, pipe: true,
+  defaultViewport: { width: 1024, height: 768 } });
+let page = null;
+
+async function canvasBox() {
+  const box = await page.$eval("#canvas", (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top]; });
+  return { x: box[0], y: box[1] };
+}
+
+const handlers = {
+  ping: () => true,
+  async open({ url, fixedTimeMs, width = 1024, height = 768, cache = true }) {
+    if (page) await page.close();
+    page = await browser.newPage();
+    await page.setViewport({ width, height });
+    await page.setCacheEnabled(cache);
+    if (fixedTimeMs !== undefined) {
+      // The calendar clock only: timers and animation frames keep running.
+      await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, fixedTimeMs);
+    }
+    // When each frame is handed to the canvas, in milliseconds from the start of navigation.
+    await page.evaluateOnNewDocument(() => {
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      window.__bwFrames = [];
+      CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+        const d = image.data;
+        const white = d[0] === 255 && d[1] === 255 && d[2] === 255;
+        window.__bwFrames.push({ at: performance.now(), white });
+        return put.call(this, image, ...rest);
+      };
+    });
+    page.on("pageerror", (e) => process.stderr.write(`page error: ${e.message}\n`));
+    page.on("console", (m) => process.stderr.write(`page: ${m.text()}\n`));
+    await page.goto(url, { waitUntil: "load" });
+    return true;
+  },
+  eval: ({ expr }) => page.evaluate(expr),
+  async wait({ expr, timeoutMs }) {
+    await page.waitForFunction(expr, { timeout: timeoutMs, polling: 20 });
+    return true;
+  },
+  async canvas({ path }) {
+    // As a PNG: lossless, and far quicker to hand over than the raw pixels.
+    const png = await page.$eval("#canvas", (c) =>
+      (c.width && c.height ? c.toDataURL("image/png").split(",")[1] : null));
+    if (!png) return false;
+    await writeFile(path, Buffer.from(png, "base64"));
+    return true;
+  },
+  async shot({ path }) {
+    await page.screenshot({ path, captureBeyondViewport: false });
+    return true;
+  },
+  async click({ x, y, button = "left" }) {
+    const box = await canvasBox();
+    await page.mouse.click(box.x + x + 0.5, box.y + y + 0.5, { button });
+    return true;
+  },
+  async key({ key, repeats = 0 }) {
+    await page.keyboard.down(key);
+    for (let i = 0; i < repeats; i++) await page.keyboard.down(key);  // the keyboard's auto-repeat
+    await page.keyboard.up(key);
+    return true;
+  },
+  async viewport({ width, height }) {
+    await page.setViewport({ width, height });
+    return true;
+  },
+  async cpu() {
+    const session = await browser.target().createCDPSession();
+    const { processInfo } = await session.send("SystemInfo.getProcessInfo");
+    await session.detach();
+    return processInfo.filter((p) => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
+  },
+  async close() {
+    await browser.close();
+    process.exit(0);
+  },
+};
+
+// The pipes as sockets, which the event loop watches: a file stream's read
+// would block a worker thread, and with it the driver's exit.
+const pipe = (path, writable) => new Socket({
+  fd: openSync(path, (writable ? constants.O_WRONLY : constants.O_RDONLY) | constants.O_NONBLOCK),
+  readable: !writable, writable });
+const out = pipe(answers, true);
+const lines = createInterface({ input: pipe(requests, false) });
+for await (const line of lines) {
+  let answer;
+  try {
+    const request = JSON.parse(line);
+    const handler = handlers[request.cmd];
+    if (!handler) throw new Error(`no such request: ${request.cmd}`);
+    answer = { ok: true, value: (await handler(request)) ?? null };
+  } catch (e) {
+    answer = { ok: false, error: String(e && e.message ? e.message : e) };
+  }
+  out.write(JSON.stringify(answer) + "\n");
+}
+await browser.close();
