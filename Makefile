@@ -1,6 +1,6 @@
 # Front door: every target installs the package sets it needs that are missing
 # (tools/packages/*.txt, see tools/setup.sh), then builds with CMake presets.
-.PHONY: all build debug run install package test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows web web-serve clean
+.PHONY: all build debug run install package test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows web web-serve web-bench clean
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -96,12 +96,17 @@ web:
 web-serve: web
 	@tools/web/serve.sh build-web $(WEB_PORT)
 
+# The browser figures alone (make bench prints them too).
+web-bench: tests-built web
+	@cmake --build --preset release --target bench_web -j $(NPROC)
+	@build/bench/bench_web build-web build/tests/web/driver.mjs
+
 # Ten-minute memory soaks and hundreds of runs of the real-window tests
 # (tools/soak.sh says which); about ten minutes.
 soak: tests-built
 	@tools/soak.sh build
 
-bench: tests-built
+bench: tests-built web
 	@cmake --build --preset release --target benchmarks -j $(NPROC)
 	@bench/run.sh build
 

@@ -9,3 +9,5 @@ echo
 "$build/bench/bench_present"
 echo
 "$build/bench/bench_window" "$build/brindlewick" "$here/../assets" "$build/bench/bench_bare_window"
+echo
+"$build/bench/bench_web" "$here/../build-web" "$build/tests/web/driver.mjs"

@@ -1,0 +1,157 @@
+// The browser build's figures, in headless Chromium over loopback, each beside
+// a bare page measured in the same run: the page's weight as a server that
+// compresses would send it, navigation to the first presented frame on a first
+// visit, and the CPU the page's renderer spends while the game idles.
+//
+//     bench_web BUILD_WEB_DIR DRIVER
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "xbrowser.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int LOADS = 7;
+// After the first frame the engine still compiles the program's hot code in
+// the background for a few seconds; idling is measured after that.
+constexpr auto SETTLE = 4s;
+constexpr auto IDLE = 5s;
+
+// A page that draws one frame into a canvas as soon as it can.
+constexpr const char* BARE_PAGE =
+    "<!doctype html><title>bare</title><canvas width=640 height=480></canvas><script>"
+    "const c = document.querySelector('canvas').getContext('2d');"
+    "c.putImageData(new ImageData(new Uint8ClampedArray(640 * 480 * 4).fill(255).map((v, i) => i % 4 ? 0 : 255),"
+    " 640, 480), 0, 0);</script>";
+
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a[a.size() / 2];
+}
+
+// Bytes of the file gzipped at the highest level, as a server would send it.
+long GzippedBytes(const std::string& sPath)
+{
+    std::ifstream file(sPath, std::ios::binary);
+    const std::string sData((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return -1;
+    std::vector<unsigned char> abOut(deflateBound(&stream, sData.size()) + 32);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sData.data()));
+    stream.avail_in = static_cast<uInt>(sData.size());
+    stream.next_out = abOut.data();
+    stream.avail_out = static_cast<uInt>(abOut.size());
+    const int nResult = deflate(&stream, Z_FINISH);
+    const long nBytes = static_cast<long>(stream.total_out);
+    deflateEnd(&stream);
+    return nResult == Z_STREAM_END ? nBytes : -1;
+}
+
+// The paths the server answered with 200, from its log.
+std::set<std::string> Served(const std::string& sLog)
+{
+    std::set<std::string> aPaths;
+    std::ifstream log(sLog);
+    std::string sLine;
+    while (std::getline(log, sLine)) {
+        const std::size_t nGet = sLine.find("\"GET ");
+        const std::size_t nEnd = nGet == std::string::npos ? nGet : sLine.find(' ', nGet + 5);
+        if (nEnd != std::string::npos && sLine.compare(nEnd, 15, " HTTP/1.1\" 200 ") == 0)
+            aPaths.insert(sLine.substr(nGet + 5, nEnd - nGet - 5));
+    }
+    return aPaths;
+}
+
+bool FirstFrameMs(xw::Browser& browser, const std::string& sUrl, double* pfMs)
+{
+    if (!browser.Open(sUrl, -1, false) ||
+        !browser.WaitFor("window.__bwFrames && window.__bwFrames.some((f) => !f.white)", 30s))
+        return false;
+    const nlohmann::json at = browser.Eval("window.__bwFrames.find((f) => !f.white).at");
+    *pfMs = at.is_number() ? at.get<double>() : -1;
+    return *pfMs >= 0;
+}
+
+bool IdleCpuPercent(xw::Browser& browser, const std::string& sUrl, double* pfPercent)
+{
+    double fFirst = 0;
+    if (!FirstFrameMs(browser, sUrl, &fFirst))
+        return false;
+    std::this_thread::sleep_for(SETTLE);
+    const double fStart = browser.RendererCpuSeconds();
+    const auto tStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(IDLE);
+    const double fEnd = browser.RendererCpuSeconds();
+    const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    *pfPercent = 100.0 * (fEnd - fStart) / fSeconds;
+    return fStart >= 0 && fEnd >= fStart;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_web BUILD_WEB_DIR DRIVER\n");
+        return 2;
+    }
+    std::string sWhy;
+    xw::Site site;
+    if (!site.Create(argv[1], &sWhy)) {
+        std::fprintf(stderr, "bench_web: %s\n", sWhy.c_str());
+        return 1;
+    }
+    std::ofstream(site.Root() + "/bare.html") << BARE_PAGE;
+    const std::unique_ptr<xw::Browser> pBrowser = xw::Browser::Start(argv[2], site.Dir() + "/browser", &sWhy);
+    if (!pBrowser) {
+        std::fprintf(stderr, "bench_web: %s\n", sWhy.c_str());
+        return 1;
+    }
+    xw::Browser& browser = *pBrowser;
+    const std::string sGame = site.Url(), sBare = site.Url() + "bare.html";
+
+    // Taken in turn, so that both see the machine's slow spells alike.
+    std::vector<double> aGame, aBare;
+    for (int i = 0; i < LOADS; i++) {
+        double fGame = 0, fBare = 0;
+        if (!FirstFrameMs(browser, sGame, &fGame) || !FirstFrameMs(browser, sBare, &fBare)) {
+            std::fprintf(stderr, "bench_web: no first frame: %s\n", browser.Error().c_str());
+            return 1;
+        }
+        aGame.push_back(fGame);
+        aBare.push_back(fBare);
+    }
+
+    long nBytes = 0;
+    std::string sFiles;
+    for (const std::string& sPath : Served(site.Dir() + "/server.log")) {
+        if (sPath == "/bare.html")
+            continue;
+        const std::string sFile = site.Root() + (sPath == "/" ? "/index.html" : sPath);
+        nBytes += GzippedBytes(sFile);
+        sFiles += (sFiles.empty() ? "" : " ") + (sPath == "/" ? std::string("index.html") : sPath.substr(1));
+    }
+
+    double fIdle = 0, fIdleBare = 0;
+    if (!IdleCpuPercent(browser, sGame, &fIdle) || !IdleCpuPercent(browser, sBare, &fIdleBare)) {
+        std::fprintf(stderr, "bench_web: %s\n", browser.Error().c_str());
+        return 1;
+    }
+
+    std::printf("web-page-kb: %.0f (gzipped: %s)\n", static_cast<double>(nBytes) / 1024.0, sFiles.c_str());
+    std::printf("web-first-frame-ms: %.0f (median of %d first visits; a bare page's first frame: %.0f)\n",
+                Median(aGame), LOADS, Median(aBare));
+    std::printf("web-idle-cpu-percent: %.2f (an idle bare page: %.2f)\n", fIdle, fIdleBare);
+    return 0;
+}
