@@ -365,14 +365,14 @@ int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
         std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
         return IDOK;
     }
-    if (W32PageMessageBox(sText, sCaption, uType))
-        return IDOK;
 
     W32Box box;
+    box.pFace = TxtFace::Create(U"sans-serif", -TEXT_EM, FW_NORMAL, false, "ko");
+    if (W32PageMessageBox(sText, sCaption, uType, box.pFace.get()))
+        return IDOK;
     const UINT uIcon = uType & MB_ICONMASK;
     if (uIcon == MB_ICONERROR || uIcon == MB_ICONWARNING || uIcon == MB_ICONINFORMATION)
         box.uIcon = uIcon;
-    box.pFace = TxtFace::Create(U"sans-serif", -TEXT_EM, FW_NORMAL, false, "ko");
     if (box.uIcon)
         box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false);
     if (box.pFace == nullptr)

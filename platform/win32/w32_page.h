@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "text.h"
 #include "windows.h"
 
 // The SDL flags to create a window with, from the layer's own.
@@ -20,6 +21,7 @@ void W32PageStart();
 // window coordinates; false where there is none.
 bool W32PageFrame(SDL_Window* pWindow, int* pnTop, int* pnLeft, int* pnBottom, int* pnRight);
 
-// Shows a message box as a modal dialog in the page, and returns once it is
-// dismissed; false where there is no page to show it in.
-bool W32PageMessageBox(const std::u32string& sText, const std::u32string& sCaption, UINT uType);
+// Shows a message box as a modal dialog in the page, its text in pFace (null:
+// the browser's own), and returns once it is dismissed; false where there is
+// no page to show it in.
+bool W32PageMessageBox(const std::u32string& sText, const std::u32string& sCaption, UINT uType, TxtFace* pFace);

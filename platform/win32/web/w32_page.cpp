@@ -5,8 +5,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <memory>
-
 #include "text.h"
 #include "w32_internal.h"
 #include "w32_page.h"
@@ -30,24 +28,26 @@ EM_JS(int, W32MeasureFrame, (int* pnSides), {
 
 // The dialog: caption, text and an OK button over a veil that takes every
 // click. Return, Space, Escape or a click on OK dismiss it; the key that did
-// is swallowed until it is released, so that its repeats do not reach the
-// game. The text face is the one the layer matched (szFont, in the file
-// system), so the box reads as it does on the desktop.
+// is swallowed while it auto-repeats and when it is released, so that its
+// repeats do not reach the game. The text face is the desktop box's (szFont,
+// in the file system), so the box reads as it does there.
 EM_ASYNC_JS(void, W32ShowDialog, (const char* pszText, const char* pszCaption, const char* pszFont, int nIcon), {
     const text = UTF8ToString(pszText);
     const caption = UTF8ToString(pszCaption);
     const fontFile = UTF8ToString(pszFont);
-    let family = 'sans-serif';
-    if (fontFile) {
+    const faces = Module['bwDialogFaces'] || (Module['bwDialogFaces'] = {});
+    if (fontFile && !(fontFile in faces)) {
+        faces[fontFile] = null;
         try {
-            const face = new FontFace('bw-dialog-face', FS.readFile(fontFile));
+            const face = new FontFace('bw-dialog-' + Object.keys(faces).length, FS.readFile(fontFile));
             await face.load();
             document.fonts.add(face);
-            family = '"bw-dialog-face", sans-serif';
+            faces[fontFile] = face.family;
         } catch (e) {
             // The browser's own sans-serif face instead.
         }
     }
+    const family = faces[fontFile] ? '"' + faces[fontFile] + '", sans-serif' : 'sans-serif';
     if (!document.getElementById('bw-dialog-style')) {
         const style = document.createElement('style');
         style.id = 'bw-dialog-style';
@@ -107,14 +107,25 @@ EM_ASYNC_JS(void, W32ShowDialog, (const char* pszText, const char* pszCaption, c
     await new Promise((resolve) => {
         let heldKey = null;
         const keys = ['Enter', 'NumpadEnter', ' ', 'Escape'];
-        const onKey = (ev) => {
+        const swallow = (ev) => {
             ev.stopImmediatePropagation();
             ev.preventDefault();
+        };
+        const onKey = (ev) => {
             if (heldKey !== null) {
-                if (ev.type === 'keyup' && ev.code === heldKey)
+                // Once the dialog is gone, only the dismissing key's repeats
+                // and release are still its own; anything else is the game's,
+                // also when that release never came (the window lost the keyboard).
+                if (ev.code === heldKey && (ev.repeat || ev.type !== 'keydown')) {
+                    swallow(ev);
+                    if (ev.type === 'keyup')
+                        done();
+                } else {
                     done();
+                }
                 return;
             }
+            swallow(ev);
             if (ev.type === 'keydown' && keys.includes(ev.key)) {
                 heldKey = ev.code;
                 veil.remove();
@@ -178,9 +189,8 @@ bool W32PageFrame(SDL_Window* pWindow, int* pnTop, int* pnLeft, int* pnBottom, i
     return true;
 }
 
-bool W32PageMessageBox(const std::u32string& sText, const std::u32string& sCaption, UINT uType)
+bool W32PageMessageBox(const std::u32string& sText, const std::u32string& sCaption, UINT uType, TxtFace* pFace)
 {
-    const std::unique_ptr<TxtFace> pFace = TxtFace::Create(U"sans-serif", -15, FW_NORMAL, false, "ko");
     const std::string sFont = pFace ? pFace->FilePath() : std::string();
     W32ShowDialog(TxtUtf8(sText).c_str(), TxtUtf8(sCaption).c_str(), sFont.c_str(),
                   static_cast<int>(uType & MB_ICONMASK));
