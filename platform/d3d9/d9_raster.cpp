@@ -266,23 +266,36 @@ D9_AVX2 void D9CoverageRowsWide(std::uint32_t* pDst, int nDstPitch, const std::u
     }
 }
 
-// Sixteen (x + (x >> 8)) >> 8 at once: for x = v + 128, v at most 255 x 255,
-// v / 255 rounded to nearest.
+// Sixteen v / 255 rounded to nearest at once, for x = v + 128 with v at most
+// 255 x 255: the high half of x x 257, that is (x + x / 256) / 256 cut to an
+// integer, which is D9Over's (x + (x >> 8)) >> 8, since dropping the fraction
+// of x / 256 first changes no integer part. Measured on a processor with four
+// vector pipes, this one multiply in place of two shifts and an add took a
+// fifth off the blend below, a frame's busiest loop (with D9Held). A
+// processor that slows dense 256-bit multiplies for seconds at a time, as one
+// measured earlier did, would rather have the shifts.
 D9_AVX2 inline __m256i D9Div255(__m256i x)
 {
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
+}
+
+// v, kept in its register: the compiler would otherwise fold a load of it
+// into each of its uses, and loads are what the blend below runs short of
+// (with them read twice, it was no faster than with the shifts).
+D9_AVX2 inline __m256i D9Held(__m256i v)
+{
+    asm("" : "+x"(v));
+    return v;
 }
 
 // Eight target pixels d blended with the terms of eight texels
 // (D9Texture::Terms). Channels stay in their 32-bit pixels, two to a word
-// pair, so no lane crosses another and nothing is shuffled. The division
-// by 255 is shifts and adds rather than a multiply: measured, a processor
-// may run dense 256-bit multiplies slower for seconds at a time, and with a
-// multiply here this loop, a frame's busiest, then took a third longer.
+// pair, so no lane crosses another and nothing is shuffled.
 D9_AVX2 inline __m256i D9BlendTerms8(__m256i d, const D9Texture::BlendTerms& terms, std::size_t i)
 {
     auto load = [i](const std::uint32_t* p) D9_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)); };
-    const __m256i inverse = load(terms.pInverse);
+    d = D9Held(d);
+    const __m256i inverse = D9Held(load(terms.pInverse));
     const __m256i blueRed = _mm256_add_epi16(
         load(terms.pBlueRed), _mm256_mullo_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), inverse));
     const __m256i greenAlpha =
