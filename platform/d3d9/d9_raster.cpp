@@ -416,8 +416,17 @@ void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlen
         return;
     }
     if (!bCopy && dwColor == 0xFFFFFFFFu && nSx1 - nSx0 <= kernels.nWholeRows) {
-        kernels.pOverRows(D9Row(target, nY0) + nX0, target.nPitch, tex, nSx0, nY0 - nTy, nY1 - nY0, nSx1 - nSx0,
-                          nRoom);
+        // Rows without ink above and below it would blend to what is there
+        // already, so they are skipped: a round sprite's first and last, a
+        // tenth of a lamp's cell.
+        int nTop = nY0, nBottom = nY1;
+        while (nTop < nBottom && tex.RowClear(nTop - nTy))
+            nTop++;
+        while (nBottom > nTop && tex.RowClear(nBottom - 1 - nTy))
+            nBottom--;
+        if (nTop < nBottom)
+            kernels.pOverRows(D9Row(target, nTop) + nX0, target.nPitch, tex, nSx0, nTop - nTy, nBottom - nTop,
+                              nSx1 - nSx0, nRoom);
         return;
     }
     for (int y = nY0; y < nY1; y++) {

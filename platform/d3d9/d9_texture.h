@@ -48,6 +48,12 @@ public:
     {
         return m_aRowSpans.empty() ? &m_wholeRow + 1 : m_aSpans.data() + m_aRowSpans[static_cast<std::size_t>(y) + 1];
     }
+    // Row y has no texel above alpha 0; false where that is not known (no spans).
+    bool RowClear(int y) const
+    {
+        return !m_aRowSpans.empty() &&
+               m_aRowSpans[static_cast<std::size_t>(y)] == m_aRowSpans[static_cast<std::size_t>(y) + 1];
+    }
     std::uint64_t SourceId() const { return m_nSourceId; }  // new with every write of the texels
     // Each texel's blend terms, two 16-bit channels to a 32-bit word as in
     // the texel: blue and red, then green and alpha, each channel x alpha +

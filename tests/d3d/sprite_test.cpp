@@ -323,15 +323,18 @@ constexpr std::uint32_t C = 0x00000000u, O = 0xFF3060C0u, P = 0x80F0E010u, Q = 0
 
 // Rows mixing clear, soft and opaque texels, with more than one opaque run,
 // blitted at every horizontal offset across both edges of the target and from
-// sub-rectangles.
+// sub-rectangles; clear rows above, between and below them, as round sprites
+// have.
 TEST_P(RowLoops, NarrowSourcesBlendExactlyWhereverTheyAreClipped)
 {
     ExpectExactBlends(12,
                       {
+                          C, C, C, C, C, C, C, C, C, C, C, C,  // all clear
                           C, P, O, O, P, O, O, O, Q, C, O, C,  // two opaque runs, the longer second
                           O, O, O, Q, P, O, C, C, C, P, O, O,  // opaque at both ends
                           C, C, C, C, C, C, C, C, C, C, C, C,  // all clear
                           P, Q, P, Q, P, Q, P, Q, P, Q, P, Q,  // no opaque texel
+                          C, C, C, C, C, C, C, C, C, C, C, C,  // all clear
                       },
                       {{0, 12}, {3, 9}, {5, 6}}, {-12, -11, -7, -3, -1, 0, 1, 300, 629, 631, 634, 637, 639});
 }
