@@ -60,8 +60,9 @@ void DXMove(DXAffine2D* pm, double x, double y)
 }  // namespace
 
 // Msc^-1 * Msr^-1 * Ms * Msr * Msc * Mrc^-1 * Mr * Mrc * Mt, with null pieces
-// the identity. A turn of 0 is the identity too, and is not multiplied in:
-// sprites are drawn without one, once per lamp per frame.
+// the identity. A turn of 0 and a scaling by 1 (with the turns about it) are
+// the identity too, and are not multiplied in: sprites are drawn with
+// neither, once per lamp per frame.
 D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR2* pScalingCenter,
                                               FLOAT ScalingRotation, const D3DXVECTOR2* pScaling,
                                               const D3DXVECTOR2* pRotationCenter, FLOAT Rotation,
@@ -74,7 +75,7 @@ D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR
 
     DXAffine2D m;
     DXMove(&m, -sx, -sy);
-    if (pScaling != nullptr) {
+    if (pScaling != nullptr && !(pScaling->x == 1.0f && pScaling->y == 1.0f)) {
         if (ScalingRotation != 0.0f)
             m = DXThen(m, DXRotation(-ScalingRotation));
         m = DXThen(m, DXScaling(pScaling->x, pScaling->y));
