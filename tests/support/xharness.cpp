@@ -28,6 +28,14 @@ int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
+// The process id an X server writes into its display's lock file, or 0.
+int LockOwner(const std::string& sLock)
+{
+    std::ifstream in(sLock);
+    int nPid = 0;
+    return in >> nPid ? nPid : 0;
+}
+
 bool Exists(const std::string& sPath)
 {
     struct stat st;
@@ -220,10 +228,16 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
             *psWhy = "Xvfb could not be started";
             return nullptr;
         }
-        // A lost race for the number ends Xvfb at once: try the next one.
-        WaitFor([&] { return Exists(sSocket) || !pServer->m_server.Running(); }, 20s);
-        if (!pServer->m_server.Running()) {
-            if (pServer->m_server.WaitExit(0ms, nullptr) && Exists(sLock))
+        // Another harness may have started a server on the same number a moment
+        // earlier: its socket then appears before ours has found the lock taken
+        // and ended. The lock names the server that owns the number, so only a
+        // socket under our own server's lock is ours; otherwise try the next one.
+        auto ours = [&] { return LockOwner(sLock) == pServer->m_server.Pid() && Exists(sSocket); };
+        WaitFor([&] { return ours() || !pServer->m_server.Running(); }, 20s);
+        if (!ours()) {
+            const bool bLostRace = LockOwner(sLock) != 0;
+            pServer->m_server.Stop(0ms);
+            if (bLostRace)
                 continue;
             *psWhy = "Xvfb ended at start-up (is the xvfb package installed?)";
             return nullptr;
