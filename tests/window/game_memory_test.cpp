@@ -38,7 +38,9 @@ std::chrono::seconds SoakLength()
 std::optional<long> Soak(int nPid, const std::function<void()>& fnEachTick)
 {
     const auto length = SoakLength();
-    const auto warmUp = std::min<std::chrono::seconds>(length / 5, std::chrono::seconds(60));
+    // In milliseconds: a fifth of a spell shorter than five seconds is no whole second.
+    const auto warmUp =
+        std::min<std::chrono::milliseconds>(std::chrono::milliseconds(length) / 5, std::chrono::seconds(60));
     const auto tStart = std::chrono::steady_clock::now();
     long nWarmPeak = 0, nLaterPeak = 0;
     auto tNextSample = tStart;
