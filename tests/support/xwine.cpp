@@ -68,8 +68,11 @@ FixedClock::~FixedClock()
 
 WinePrefix::~WinePrefix()
 {
-    if (!m_sPath.empty())
-        Run({"wineserver", "-k"}, m_env, 30s);
+    if (m_sPath.empty())
+        return;
+    Run({"wineserver", "-k"}, m_env, 30s);
+    std::error_code ec;
+    std::filesystem::remove_all(m_sPath + ".tmp", ec);
 }
 
 bool WinePrefix::Create(const std::string& sPath, const std::string& sDisplay, const Env& extra,
@@ -80,9 +83,14 @@ bool WinePrefix::Create(const std::string& sPath, const std::string& sDisplay, c
         return false;
     }
     m_sPath = sPath;
+    // wineserver leaves its socket's folder in TMPDIR: one of the prefix's own
+    // goes with it instead of piling up in /tmp.
+    const std::string sTmp = sPath + ".tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(sTmp, ec);
     // No Mono or Gecko installers: they would ask with a dialog nobody answers.
     m_env = {{"WINEPREFIX", sPath}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-             {"DISPLAY", sDisplay}};
+             {"DISPLAY", sDisplay}, {"TMPDIR", sTmp}};
     m_env.insert(m_env.end(), extra.begin(), extra.end());
 
     const auto tStart = std::chrono::steady_clock::now();
