@@ -16,6 +16,8 @@ cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$tmp"
+    # libfaketime leaves its shared memory behind, named after the game's pid.
+    [[ -z "${game_pid:-}" ]] || rm -f "/dev/shm/faketime_shm_$game_pid" "/dev/shm/sem.faketime_sem_$game_pid"
 }
 trap cleanup EXIT
 
@@ -39,7 +41,8 @@ wait_for 100 test -S "/tmp/.X11-unix/X$n" || { echo "screenshot.sh: Xvfb did not
 
 (cd "$root/assets" && exec env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
     FAKETIME='@2001-09-09 01:46:40' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC "$game") >"$tmp/game.log" 2>&1 &
-pids+=($!)
+game_pid=$!
+pids+=($game_pid)
 wait_for 300 xdotool search --name '^Brindlewick$' || { echo "screenshot.sh: no game window" >&2; exit 1; }
 window=$(xdotool search --name '^Brindlewick$' | head -1)
 xdotool windowsize "$window" 640 480

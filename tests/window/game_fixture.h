@@ -19,6 +19,7 @@
 #include "xgame.h"
 #include "skip.h"
 #include "xharness.h"
+#include "xwine.h"
 
 namespace bw {
 
@@ -26,7 +27,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // A frozen clock makes the seed, and so the board, known in advance.
-constexpr std::uint32_t SEED = 1000000000u;  // 2001-09-09 01:46:40 UTC
+constexpr std::uint32_t SEED = static_cast<std::uint32_t>(xh::FIXED_TIME);
 constexpr int TOLERANCE = 6;
 
 class GameWindow : public ::testing::Test {
@@ -39,8 +40,8 @@ protected:
         m_pServer = xh::XServer::Start(m_bWindowManager, &sWhy);
         if (!m_pServer)
             SKIP_OR_FAIL(sWhy);
-        if (access(FAKETIME_LIB, R_OK) != 0)
-            SKIP_OR_FAIL(std::string("libfaketime is missing: ") + FAKETIME_LIB);
+        if (!m_clock.Start(&sWhy))
+            SKIP_OR_FAIL(sWhy);
 
         m_dir = fs::temp_directory_path() / ("bw-window-" + std::to_string(getpid()));
         fs::remove_all(m_dir);
@@ -65,11 +66,8 @@ protected:
     // for its window.
     void Launch(const std::vector<std::string>& aPrefix = {})
     {
-        const xh::Env env = {{"DISPLAY", m_pServer->Name()},
-                             {"LD_PRELOAD", FAKETIME_LIB},
-                             {"FAKETIME", "2001-09-09 01:46:40"},
-                             {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                             {"TZ", "UTC"}};
+        xh::Env env = m_clock.Environment();
+        env.push_back({"DISPLAY", m_pServer->Name()});
         std::vector<std::string> argv = aPrefix;
         argv.push_back(GAME_PATH);
         ASSERT_TRUE(m_game.Start(argv, env, m_dir.string(), LogPath()));
@@ -190,6 +188,7 @@ protected:
 
     const bool m_bWindowManager;
     std::unique_ptr<xh::XServer> m_pServer;
+    xh::FixedClock m_clock;  // its shared memory outlives the game, and goes after it
     xh::Process m_game;
     Window m_wGame = 0;
     fs::path m_dir;
