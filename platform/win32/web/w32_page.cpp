@@ -172,6 +172,9 @@ Uint32 W32PageWindowFlags(Uint32 dwFlags)
 
 void W32PageStart()
 {
+    // The layer's own wait gives the browser its turn; SDL would also yield
+    // after every frame it shows.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, W32OnPageResize);
 }
 
