@@ -116,11 +116,9 @@ void D9Presenter::Pace()
         m_tNext = tNow + period;
         return;
     }
-    // After a second in which the screen kept its frame, a pass waits three
-    // ticks rather than one: an idle game wakes twenty times a second, a
-    // change that comes without input shows at most two ticks late, and
-    // input still ends the wait at once.
-    const auto tUntil = m_tNext + (m_nStill >= nRate ? 2 : 0) * period;
+    // After a second in which the screen kept its frame, a pass waits a few
+    // ticks rather than one; input still ends the wait at once.
+    const auto tUntil = m_tNext + (m_nStill >= nRate ? W32StillTicks(nRate) - 1 : 0) * period;
     // Input's frame goes out at once; the ticks keep their places.
     if (!W32WaitForInput(m_hWnd, tUntil))
         m_tNext = tUntil + period;

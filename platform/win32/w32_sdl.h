@@ -36,3 +36,8 @@ int W32RefreshRate(HWND hWnd);
 // (true) once input or a change to the window arrives, already queued as
 // messages: a press need not wait for the tick to be shown.
 bool W32WaitForInput(HWND hWnd, std::chrono::steady_clock::time_point tDeadline);
+
+// How many display ticks apart a still screen's passes are (one that has kept
+// its frame for a second): input ends a wait at once, so this only bounds how
+// late a change that comes without input is shown.
+int W32StillTicks(int nRate);

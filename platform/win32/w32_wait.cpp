@@ -92,3 +92,10 @@ bool W32WaitForInput(HWND hWnd, Clock::time_point tDeadline)
             return true;
     }
 }
+
+int W32StillTicks(int)
+{
+    // An idle game wakes twenty times a second, and a change shows at most
+    // two ticks late.
+    return 3;
+}

@@ -49,3 +49,13 @@ bool W32WaitForInput(HWND, std::chrono::steady_clock::time_point tDeadline)
     const bool bInput = W32BrowserTurn(static_cast<int>(std::max<long long>(left.count(), 0))) != 0;
     return bInput || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
+
+int W32StillTicks(int nRate)
+{
+    // Each turn costs the page far more than a wake costs a desktop program
+    // (the stack unwound and rewound, a timer task, the browser's own work
+    // for it): at twenty a second an idle tab took 1-3 % of a core. Four a
+    // second; a change that comes without input shows within a quarter
+    // second.
+    return std::max(3, nRate / 4);
+}
