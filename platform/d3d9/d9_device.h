@@ -36,8 +36,10 @@ public:
                                     DWORD Stencil) override;
 
     // Draws the items in order onto the back buffer. bBlend: source alpha over,
-    // texels of zero alpha skipped; otherwise the modulated texels replace the target.
-    void Compose(const D9DrawItem* pItems, std::size_t nItems, bool bBlend);
+    // texels of zero alpha skipped; otherwise the modulated texels replace the
+    // target. The device may keep the batch by swapping vectors with aItems,
+    // which then holds an earlier batch: the caller clears it for its next.
+    void Compose(std::vector<D9DrawItem>& aItems, bool bBlend);
 
     const std::uint32_t* Front(int* pnWidth, int* pnHeight) const;
     unsigned Presents() const { return m_nPresents; }
@@ -70,6 +72,7 @@ private:
         std::vector<D9DrawItem> aItems;
     };
     D9Recipe m_backRecipe, m_frontRecipe;
+    bool KeepBatch(std::vector<D9DrawItem>& aItems);
     static bool Repeats(const D9Recipe& recipe, D3DCOLOR dwClear, bool bBlend, const D9DrawItem* pItems,
                           std::size_t nItems);
     bool m_bOnlyCleared = false;  // this frame so far: a pending whole-target clear, nothing else

@@ -140,7 +140,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Flush()
 {
     if (!m_bBegun)
         return D3DERR_INVALIDCALL;
-    m_pDevice->Compose(m_aItems.data(), m_aItems.size(), (m_dwFlags & D3DXSPRITE_ALPHABLEND) != 0);
+    m_pDevice->Compose(m_aItems, (m_dwFlags & D3DXSPRITE_ALPHABLEND) != 0);
     m_aItems.clear();
     for (IUnknown* pOwner : m_aOwners)
         pOwner->Release();
