@@ -5,34 +5,17 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "d9_stretch.h"
+#include "fastest.h"
 
 namespace {
 
 constexpr int W = 640, H = 480;
-
-// The fastest of nCalls calls, after two that warm the caches: a shared
-// host's noise only ever slows a call.
-template <typename Fn>
-double Fastest(Fn fn, int nCalls)
-{
-    using Clock = std::chrono::steady_clock;
-    fn();
-    fn();
-    double fBest = 1e30;
-    for (int i = 0; i < nCalls; i++) {
-        const auto t0 = Clock::now();
-        fn();
-        fBest = std::min(fBest, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    return fBest;
-}
 
 struct Figures {
     double fOurs = 1e30, fCopy = 1e30, fSdl = 1e30;
@@ -77,9 +60,9 @@ Figures Measure(int nWidth, int nHeight, int nRounds)
         SDL_RenderFlush(pRenderer);
     };
     for (int nRound = 0; nRound < nRounds; nRound++) {
-        best.fOurs = std::min(best.fOurs, Fastest(ours, 4));
-        best.fCopy = std::min(best.fCopy, Fastest(copy, 4));
-        best.fSdl = std::min(best.fSdl, Fastest(sdl, 2));
+        best.fOurs = std::min(best.fOurs, BenchFastest(ours, 4));
+        best.fCopy = std::min(best.fCopy, BenchFastest(copy, 4));
+        best.fSdl = std::min(best.fSdl, BenchFastest(sdl, 2));
     }
     SDL_DestroyTexture(pTexture);
     SDL_DestroyRenderer(pRenderer);

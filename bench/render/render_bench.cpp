@@ -5,7 +5,6 @@
 #include <pixman.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "board.h"
 #include "d9_raster.h"
 #include "d9_texture.h"
+#include "fastest.h"
 #include "graphics.h"
 #include "layout.h"
 #include "texels.h"
@@ -237,26 +237,14 @@ constexpr int ROUNDS = 400;
 
 Interleaved MeasureInterleaved()
 {
-    using Clock = std::chrono::steady_clock;
-    auto fastest = [](auto fn, int nCalls) {
-        fn();
-        fn();
-        double fBest = 1e30;
-        for (int i = 0; i < nCalls; i++) {
-            const auto tStart = Clock::now();
-            fn();
-            fBest = std::min(fBest, std::chrono::duration<double, std::micro>(Clock::now() - tStart).count());
-        }
-        return fBest;
-    };
     std::vector<std::uint32_t> a(W * H, 0xFF102030), b(W * H);
     SdlPeer peer;
     Interleaved best{1e30, 1e30, 1e30};
     for (int nRound = 0; nRound < ROUNDS; nRound++) {
-        best.fRender = std::min(best.fRender, fastest(RenderChangedFrame, 20));
-        best.fCopy = std::min(best.fCopy, fastest([&] { CopyOneFrame(a, b); }, 20));
+        best.fRender = std::min(best.fRender, BenchFastest(RenderChangedFrame, 20));
+        best.fCopy = std::min(best.fCopy, BenchFastest([&] { CopyOneFrame(a, b); }, 20));
         if (peer.Ok())
-            best.fSdl = std::min(best.fSdl, fastest([&] { peer.Frame(); }, 5));
+            best.fSdl = std::min(best.fSdl, BenchFastest([&] { peer.Frame(); }, 5));
     }
     return best;
 }
