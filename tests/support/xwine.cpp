@@ -1,6 +1,7 @@
 // Wine prefixes and the fixed clock for programs run under Wine.
 #include "xwine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -38,9 +39,15 @@ bool FixedClock::Start(std::string* psWhy)
         *psWhy = "faketime could not be started";
         return false;
     }
+    // The wrapper creates its shared memory empty and sizes it after: a
+    // program started in between would map nothing and die of SIGBUS at its
+    // first clock call, silently.
     const std::string sShm = "/dev/shm" + ShmName("shm", m_keeper.Pid());
-    if (!WaitFor([&] { return ::access(sShm.c_str(), F_OK) == 0 || !m_keeper.Running(); }, 20s) ||
-        !m_keeper.Running()) {
+    const auto sized = [&] {
+        struct stat st;
+        return ::stat(sShm.c_str(), &st) == 0 && st.st_size > 0;
+    };
+    if (!WaitFor([&] { return sized() || !m_keeper.Running(); }, 20s) || !m_keeper.Running()) {
         *psWhy = "faketime made no shared memory at " + sShm;
         return false;
     }
@@ -100,7 +107,8 @@ bool WinePrefix::Create(const std::string& sPath, const std::string& sDisplay, c
     const bool bEnded = bStarted && boot.WaitExit(timeout, &nExit);
     m_fBootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     if (!bEnded || nExit != 0) {
-        *psWhy = "wineboot -i did not finish (see " + sPath + ".boot.log)";
+        *psWhy = (bEnded ? "wineboot -i ended with " + std::to_string(nExit) : std::string("wineboot -i did not finish")) +
+                 " (see " + sPath + ".boot.log)";
         return false;
     }
     return true;
