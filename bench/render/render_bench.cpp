@@ -18,6 +18,7 @@
 #include "alloc_count.h"
 #include "board.h"
 #include "d9_raster.h"
+#include "d9_testing.h"
 #include "d9_texture.h"
 #include "fastest.h"
 #include "graphics.h"
@@ -62,22 +63,38 @@ void SetUpProgram()
 
 // ---- Benchmarks
 
-// Every frame differs from the last by one lamp, as after a click: the device
-// does not compose a frame that repeats the one its buffer already holds, and
-// the peer below composes every frame.
+// Every frame is the one after a click: a 3 x 3 block toggled and the count
+// one higher (kept at two digits, so the text keeps its length). The device
+// composes only where a frame differs from the one its buffer holds, and
+// not at all when it repeats it; the peer below composes every frame whole.
 void RenderChangedFrame()
 {
     static int s_nFrame = 0;
-    g_anLamp[s_nFrame % 20][s_nFrame / 20 % 10] ^= 1;
+    ToggleBlock(s_nFrame % 20, s_nFrame / 20 % 10);
+    g_nCount = 10 + s_nFrame % 90;
     s_nFrame++;
     Render();
     benchmark::ClobberMemory();
+}
+
+// The same frames composed whole, as the peer composes them.
+void RenderWholeFrame()
+{
+    D9RecomposeChangesOnly(false);
+    RenderChangedFrame();
+    D9RecomposeChangesOnly(true);
 }
 
 void BM_Render(benchmark::State& state)
 {
     for (auto _ : state)
         RenderChangedFrame();
+}
+
+void BM_RenderWhole(benchmark::State& state)
+{
+    for (auto _ : state)
+        RenderWholeFrame();
 }
 
 // An idle game: the same frame again and again.
@@ -231,7 +248,7 @@ void BM_SdlSoftware(benchmark::State& state)
 // another of the three, whose buffers pushed this one's out of the caches,
 // and a running game keeps both of its buffers warm.
 struct Interleaved {
-    double fRender = 0, fCopy = 0, fSdl = 0;
+    double fRender = 0, fWhole = 0, fCopy = 0, fSdl = 0;
 };
 constexpr int ROUNDS = 400;
 
@@ -239,9 +256,10 @@ Interleaved MeasureInterleaved()
 {
     std::vector<std::uint32_t> a(W * H, 0xFF102030), b(W * H);
     SdlPeer peer;
-    Interleaved best{1e30, 1e30, 1e30};
+    Interleaved best{1e30, 1e30, 1e30, 1e30};
     for (int nRound = 0; nRound < ROUNDS; nRound++) {
         best.fRender = std::min(best.fRender, BenchFastest(RenderChangedFrame, 20));
+        best.fWhole = std::min(best.fWhole, BenchFastest(RenderWholeFrame, 20));
         best.fCopy = std::min(best.fCopy, BenchFastest([&] { CopyOneFrame(a, b); }, 20));
         if (peer.Ok())
             best.fSdl = std::min(best.fSdl, BenchFastest([&] { peer.Frame(); }, 5));
@@ -296,6 +314,7 @@ void BM_LampsPixman(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Render)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderWhole)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlSoftware)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderUnchanged)->Unit(benchmark::kMicrosecond);
@@ -311,17 +330,17 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10; i++)
         Render();
     const std::size_t nBefore = AllocationCount();
-    for (int i = 0; i < 1000; i++) {
-        g_anLamp[i % 20][i / 20 % 10] ^= 1;
-        Render();
-    }
+    for (int i = 0; i < 1000; i++)
+        i % 2 ? RenderChangedFrame() : RenderWholeFrame();
     const std::size_t nSteady = AllocationCount() - nBefore;
 
     const Interleaved best = MeasureInterleaved();
-    std::printf("\nfastest frames of %d interleaved rounds: Render %.0f us, copy %.0f us, SDL software %.0f us\n",
-                ROUNDS, best.fRender, best.fCopy, best.fSdl);
+    std::printf("\nfastest frames of %d interleaved rounds: Render %.1f us (composed whole %.1f us), copy %.1f us, "
+                "SDL software %.0f us\n",
+                ROUNDS, best.fRender, best.fWhole, best.fCopy, best.fSdl);
     std::printf("render/copy-bound ratio: %.2f\n", best.fRender / best.fCopy);
-    std::printf("render/sdl-software ratio: %.2f\n", best.fRender / best.fSdl);
+    std::printf("render/whole-frame copy-bound ratio: %.2f\n", best.fWhole / best.fCopy);
+    std::printf("render/sdl-software ratio: %.2f\n", best.fWhole / best.fSdl);
     std::printf("render/steady-state allocations: %zu\n", nSteady);
 
     Cleanup();

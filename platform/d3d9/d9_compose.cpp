@@ -1,11 +1,14 @@
 // A sprite batch composed into the back buffer: in bands of rows that stay in
-// cache, and not at all when the buffer already holds the same clear and batch.
+// cache, only where it differs from the batch the buffer holds, and not at
+// all when the buffer already holds the same clear and batch.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "d9_device.h"
 #include "d9_raster.h"
+#include "d9_testing.h"
 
 std::uint64_t D9NewSourceId()
 {
@@ -39,6 +42,8 @@ void D9Device::Compose(std::vector<D9DrawItem>& aItems, bool bBlend)
         m_bClearPending = false;  // the buffer already holds this clear and this batch
         return;
     }
+    if (bRecipe && ComposeChanges(aItems, bBlend))
+        return;
     if (bRecipe && m_bFrontValid && Repeats(m_frontRecipe, m_dwClearColor, bBlend, pItems, nItems)) {
         // The frame on screen again, as in the first frame after a change:
         // its pixels are there to copy.
@@ -71,6 +76,126 @@ void D9Device::Compose(std::vector<D9DrawItem>& aItems, bool bBlend)
         m_backRecipe.bBlend = bBlend;
         m_backRecipe.bValid = KeepBatch(aItems);
     }
+}
+
+namespace {
+
+bool g_bChangesOnly = true;
+
+bool D9Overlap(const D9Rect& r, const D9Rect& s)
+{
+    return r.nLeft < s.nRight && s.nLeft < r.nRight && r.nTop < s.nBottom && s.nTop < r.nBottom;
+}
+
+// The rectangles of a target that a batch changes, kept apart while they do
+// not overlap (the cells of a 3 x 3 block, the count) and merged when they do,
+// so no pixel is composed twice.
+class D9Changes {
+public:
+    D9Changes(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
+
+    // False once the rectangles cover more than a quarter of the target, where
+    // a whole composition costs little more.
+    bool Add(D9Rect r)
+    {
+        r = {std::max(r.nLeft, 0), std::max(r.nTop, 0), std::min(r.nRight, m_nWidth), std::min(r.nBottom, m_nHeight)};
+        if (r.nLeft >= r.nRight || r.nTop >= r.nBottom)
+            return true;
+        for (int i = 0; i < m_nRects;) {
+            if (D9Overlap(r, m_aRects[i])) {
+                r = {std::min(r.nLeft, m_aRects[i].nLeft), std::min(r.nTop, m_aRects[i].nTop),
+                     std::max(r.nRight, m_aRects[i].nRight), std::max(r.nBottom, m_aRects[i].nBottom)};
+                m_aRects[i] = m_aRects[--m_nRects];
+                i = 0;  // the larger rectangle may reach others now
+            } else {
+                i++;
+            }
+        }
+        if (m_nRects == MAX_RECTS)
+            return false;
+        m_aRects[m_nRects++] = r;
+        std::int64_t nArea = 0;
+        for (int i = 0; i < m_nRects; i++)
+            nArea += static_cast<std::int64_t>(m_aRects[i].nRight - m_aRects[i].nLeft) *
+                     (m_aRects[i].nBottom - m_aRects[i].nTop);
+        return nArea * 4 <= static_cast<std::int64_t>(m_nWidth) * m_nHeight;
+    }
+
+    int Count() const { return m_nRects; }
+    const D9Rect& operator[](int i) const { return m_aRects[i]; }
+
+private:
+    static constexpr int MAX_RECTS = 32;
+    int m_nWidth, m_nHeight;
+    D9Rect m_aRects[MAX_RECTS];
+    int m_nRects = 0;
+};
+
+}  // namespace
+
+bool D9RecomposeChangesOnly(bool bOn)
+{
+    g_bChangesOnly = bOn;
+    return g_bChangesOnly;
+}
+
+// Only the pixels this batch draws otherwise than the one that made the back
+// buffer: a click's frame differs from the frame two before it (the buffer's
+// last content) by a 3 x 3 block of cells and the count, a few rectangles of
+// the target. The batches are compared item for item at the same places. A
+// pixel that no differing item of either batch can touch, nor any item past
+// the shorter one's end, sees the same draws in the same order in both, so it
+// keeps its value; every other one is composed again from the clear up, as a
+// whole composition would. False, with nothing drawn, when the back buffer has
+// no recipe to compare with or the changes cover too much of it.
+bool D9Device::ComposeChanges(std::vector<D9DrawItem>& aItems, bool bBlend)
+{
+    const std::vector<D9DrawItem>& aOld = m_backRecipe.aItems;
+    if (!g_bChangesOnly || !m_backRecipe.bValid || m_backRecipe.dwClear != m_dwClearColor ||
+        m_backRecipe.bBlend != bBlend)
+        return false;
+    const D9DrawItem* pItems = aItems.data();
+    const std::size_t nItems = aItems.size(), nShorter = std::min(nItems, aOld.size());
+    D9Changes changes(m_nWidth, m_nHeight);
+    for (std::size_t i = 0; i < nShorter; i++)
+        if (std::memcmp(&pItems[i], &aOld[i], sizeof(D9DrawItem)) != 0 &&
+            !(changes.Add(D9ItemBounds(pItems[i])) && changes.Add(D9ItemBounds(aOld[i]))))
+            return false;
+    for (std::size_t i = nShorter; i < nItems; i++)
+        if (!changes.Add(D9ItemBounds(pItems[i])))
+            return false;
+    for (std::size_t i = nShorter; i < aOld.size(); i++)
+        if (!changes.Add(D9ItemBounds(aOld[i])))
+            return false;
+    try {
+        m_aItemBounds.resize(nItems);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    BackChanged();
+    const D9Target target{m_aBack.data(), m_nWidth, m_nHeight, m_nWidth};
+    const bool bClear = !D9CoversOpaquely(target, pItems[0], bBlend);
+    m_bClearPending = false;
+    for (std::size_t i = 0; i < nItems; i++)
+        m_aItemBounds[i] = D9ItemBounds(pItems[i]);
+    for (int k = 0; k < changes.Count(); k++) {
+        const D9Rect& r = changes[k];
+        D9Target clip = target;
+        clip.nClipLeft = r.nLeft;
+        clip.nClipTop = r.nTop;
+        clip.nClipRight = r.nRight;
+        clip.nClipBottom = r.nBottom;
+        if (bClear)
+            for (int y = r.nTop; y < r.nBottom; y++)
+                std::fill_n(m_aBack.begin() + static_cast<std::ptrdiff_t>(y) * m_nWidth + r.nLeft, r.nRight - r.nLeft,
+                            m_dwClearColor);
+        for (std::size_t i = 0; i < nItems; i++)
+            if (D9Overlap(m_aItemBounds[i], r))
+                D9DrawOne(clip, pItems[i], bBlend);
+    }
+    m_backRecipe.bValid = KeepBatch(aItems);
+    return true;
 }
 
 // The batch becomes the back buffer's recipe by a swap, which copies nothing
@@ -118,8 +243,9 @@ bool D9Device::ComposeInBands(const D9Target& target, const D9DrawItem* pItems, 
         return false;
     }
     for (std::size_t i = 0; i < nItems; i++) {
-        int nTop = 0, nBottom = 0, nFirst = 0, nLast = -1;
-        D9ItemRows(pItems[i], &nTop, &nBottom);
+        const D9Rect bounds = D9ItemBounds(pItems[i]);
+        const int nTop = bounds.nTop, nBottom = bounds.nBottom;
+        int nFirst = 0, nLast = -1;
         if (nTop < nBottom && nBottom > 0 && nTop < m_nHeight) {
             nFirst = std::max(0, nTop) / BAND_ROWS;
             nLast = (std::min(m_nHeight, nBottom) - 1) / BAND_ROWS;

@@ -10,11 +10,11 @@
 
 #include "d3d9.h"
 #include "d9_compose.h"
+#include "d9_raster.h"
 #include "d9_unknown.h"
 
 class D9Direct3D;
 class D9Presenter;
-struct D9Target;
 
 class D9Device final : public D9Unknown<IDirect3DDevice9, IID_IDirect3DDevice9> {
 public:
@@ -47,6 +47,7 @@ public:
 private:
     void ResolveClear();
     void BackChanged() { m_nBackContent = ++m_nLastContent; }
+    bool ComposeChanges(std::vector<D9DrawItem>& aItems, bool bBlend);
     bool ComposeInBands(const D9Target& target, const D9DrawItem* pItems, std::size_t nItems, bool bBlend,
                         bool bClear);
 
@@ -85,4 +86,5 @@ private:
     // During a compose: each item's first and last band, and each band's items.
     std::vector<std::pair<int, int>> m_aItemBands;
     std::vector<std::size_t> m_aBandStarts, m_aBandFill, m_aBandItems;
+    std::vector<D9Rect> m_aItemBounds;  // and where each item can draw
 };

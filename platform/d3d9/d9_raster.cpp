@@ -396,7 +396,8 @@ std::uint32_t* D9Row(const D9Target& target, int y)
 void D9DrawTranslated(const D9Target& target, const D9DrawItem& item, bool bBlend)
 {
     const int nTx = static_cast<int>(item.xf.tx), nTy = static_cast<int>(item.xf.ty);
-    const int nX0 = std::max(0, item.nSrcLeft + nTx), nX1 = std::min(target.nWidth, item.nSrcRight + nTx);
+    const int nX0 = std::max({0, target.nClipLeft, item.nSrcLeft + nTx});
+    const int nX1 = std::min({target.nWidth, target.nClipRight, item.nSrcRight + nTx});
     const int nY0 = std::max(target.nClipTop, item.nSrcTop + nTy);
     const int nY1 = std::min({target.nHeight, target.nClipBottom, item.nSrcBottom + nTy});
     if (nX0 >= nX1 || nY0 >= nY1)
@@ -496,9 +497,10 @@ std::uint32_t D9Sample(const D9DrawItem& item, double u, double v)
         fMinY = std::min(fMinY, py);
         fMaxY = std::max(fMaxY, py);
     }
-    const int nX0 = static_cast<int>(std::max(0.0, std::floor(fMinX) - 1));
+    const int nX0 = static_cast<int>(std::max<double>(std::max(0, target.nClipLeft), std::floor(fMinX) - 1));
     const int nY0 = static_cast<int>(std::max<double>(target.nClipTop, std::floor(fMinY) - 1));
-    const int nX1 = static_cast<int>(std::min<double>(target.nWidth, std::ceil(fMaxX) + 1));
+    const int nX1 = static_cast<int>(
+        std::min<double>(std::min(target.nWidth, target.nClipRight), std::ceil(fMaxX) + 1));
     const int nY1 = static_cast<int>(
         std::min<double>(std::min(target.nHeight, target.nClipBottom), std::ceil(fMaxY) + 1));
 
@@ -520,25 +522,27 @@ std::uint32_t D9Sample(const D9DrawItem& item, double u, double v)
 
 }  // namespace
 
-void D9ItemRows(const D9DrawItem& item, int* pnTop, int* pnBottom)
+D9Rect D9ItemBounds(const D9DrawItem& item)
 {
     const D9Affine& xf = item.xf;
     if (D9IsIntegerTranslation(xf)) {
-        *pnTop = item.nSrcTop + static_cast<int>(xf.ty);
-        *pnBottom = item.nSrcBottom + static_cast<int>(xf.ty);
-        return;
+        const int nTx = static_cast<int>(xf.tx), nTy = static_cast<int>(xf.ty);
+        return {item.nSrcLeft + nTx, item.nSrcTop + nTy, item.nSrcRight + nTx, item.nSrcBottom + nTy};
     }
-    double fMin = 1e30, fMax = -1e30;
+    double fMinX = 1e30, fMinY = 1e30, fMaxX = -1e30, fMaxY = -1e30;
     for (int i = 0; i < 4; i++) {
         const double sx = (i & 1) ? item.nSrcRight : item.nSrcLeft;
         const double sy = (i & 2) ? item.nSrcBottom : item.nSrcTop;
-        const double py = sx * xf.b + sy * xf.d + xf.ty;
-        fMin = std::min(fMin, py);
-        fMax = std::max(fMax, py);
+        const double px = sx * xf.a + sy * xf.c + xf.tx, py = sx * xf.b + sy * xf.d + xf.ty;
+        fMinX = std::min(fMinX, px);
+        fMaxX = std::max(fMaxX, px);
+        fMinY = std::min(fMinY, py);
+        fMaxY = std::max(fMaxY, py);
     }
-    // The same margin as the mapped draw's own scan; far-off rows saturate.
-    *pnTop = static_cast<int>(std::clamp(std::floor(fMin) - 1, -1e9, 1e9));
-    *pnBottom = static_cast<int>(std::clamp(std::ceil(fMax) + 1, -1e9, 1e9));
+    // The same margin as the mapped draw's own scan; far-off pixels saturate.
+    auto edge = [](double f) { return static_cast<int>(std::clamp(f, -1e9, 1e9)); };
+    return {edge(std::floor(fMinX) - 1), edge(std::floor(fMinY) - 1), edge(std::ceil(fMaxX) + 1),
+            edge(std::ceil(fMaxY) + 1)};
 }
 
 bool D9CoversOpaquely(const D9Target& target, const D9DrawItem& item, bool bBlend)
