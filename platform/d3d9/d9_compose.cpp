@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "d9_changes.h"
 #include "d9_device.h"
 #include "d9_raster.h"
 #include "d9_testing.h"
@@ -38,6 +39,9 @@ void D9Device::Compose(std::vector<D9DrawItem>& aItems, bool bBlend)
         return;
     const bool bRecipe = m_bClearPending && m_bOnlyCleared;
     m_bOnlyCleared = false;
+    m_bFrontChangesKnown = bRecipe && m_bFrontValid && m_frontRecipe.bValid &&
+                           m_frontRecipe.dwClear == m_dwClearColor && m_frontRecipe.bBlend == bBlend &&
+                           m_frontChanges.Find(m_frontRecipe.aItems.data(), m_frontRecipe.aItems.size(), pItems, nItems);
     if (bRecipe && Repeats(m_backRecipe, m_dwClearColor, bBlend, pItems, nItems)) {
         m_bClearPending = false;  // the buffer already holds this clear and this batch
         return;
@@ -79,59 +83,50 @@ void D9Device::Compose(std::vector<D9DrawItem>& aItems, bool bBlend)
 }
 
 namespace {
-
 bool g_bChangesOnly = true;
+}  // namespace
 
-bool D9Overlap(const D9Rect& r, const D9Rect& s)
+bool D9Changes::Find(const D9DrawItem* pOld, std::size_t nOld, const D9DrawItem* pNew, std::size_t nNew)
 {
-    return r.nLeft < s.nRight && s.nLeft < r.nRight && r.nTop < s.nBottom && s.nTop < r.nBottom;
+    m_nRects = 0;
+    const std::size_t nShorter = std::min(nOld, nNew);
+    for (std::size_t i = 0; i < nShorter; i++)
+        if (std::memcmp(&pNew[i], &pOld[i], sizeof(D9DrawItem)) != 0 &&
+            !(Add(D9ItemBounds(pNew[i])) && Add(D9ItemBounds(pOld[i]))))
+            return false;
+    for (std::size_t i = nShorter; i < nNew; i++)
+        if (!Add(D9ItemBounds(pNew[i])))
+            return false;
+    for (std::size_t i = nShorter; i < nOld; i++)
+        if (!Add(D9ItemBounds(pOld[i])))
+            return false;
+    return true;
 }
 
-// The rectangles of a target that a batch changes, kept apart while they do
-// not overlap (the cells of a 3 x 3 block, the count) and merged when they do,
-// so no pixel is composed twice.
-class D9Changes {
-public:
-    D9Changes(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
-
-    // False once the rectangles cover more than a quarter of the target, where
-    // a whole composition costs little more.
-    bool Add(D9Rect r)
-    {
-        r = {std::max(r.nLeft, 0), std::max(r.nTop, 0), std::min(r.nRight, m_nWidth), std::min(r.nBottom, m_nHeight)};
-        if (r.nLeft >= r.nRight || r.nTop >= r.nBottom)
-            return true;
-        for (int i = 0; i < m_nRects;) {
-            if (D9Overlap(r, m_aRects[i])) {
-                r = {std::min(r.nLeft, m_aRects[i].nLeft), std::min(r.nTop, m_aRects[i].nTop),
-                     std::max(r.nRight, m_aRects[i].nRight), std::max(r.nBottom, m_aRects[i].nBottom)};
-                m_aRects[i] = m_aRects[--m_nRects];
-                i = 0;  // the larger rectangle may reach others now
-            } else {
-                i++;
-            }
+bool D9Changes::Add(D9Rect r)
+{
+    r = {std::max(r.nLeft, 0), std::max(r.nTop, 0), std::min(r.nRight, m_nWidth), std::min(r.nBottom, m_nHeight)};
+    if (r.nLeft >= r.nRight || r.nTop >= r.nBottom)
+        return true;
+    for (int i = 0; i < m_nRects;) {
+        if (D9Overlap(r, m_aRects[i])) {
+            r = {std::min(r.nLeft, m_aRects[i].nLeft), std::min(r.nTop, m_aRects[i].nTop),
+                 std::max(r.nRight, m_aRects[i].nRight), std::max(r.nBottom, m_aRects[i].nBottom)};
+            m_aRects[i] = m_aRects[--m_nRects];
+            i = 0;  // the larger rectangle may reach others now
+        } else {
+            i++;
         }
-        if (m_nRects == MAX_RECTS)
-            return false;
-        m_aRects[m_nRects++] = r;
-        std::int64_t nArea = 0;
-        for (int i = 0; i < m_nRects; i++)
-            nArea += static_cast<std::int64_t>(m_aRects[i].nRight - m_aRects[i].nLeft) *
-                     (m_aRects[i].nBottom - m_aRects[i].nTop);
-        return nArea * 4 <= static_cast<std::int64_t>(m_nWidth) * m_nHeight;
     }
-
-    int Count() const { return m_nRects; }
-    const D9Rect& operator[](int i) const { return m_aRects[i]; }
-
-private:
-    static constexpr int MAX_RECTS = 32;
-    int m_nWidth, m_nHeight;
-    D9Rect m_aRects[MAX_RECTS];
-    int m_nRects = 0;
-};
-
-}  // namespace
+    if (m_nRects == MAX_RECTS)
+        return false;
+    m_aRects[m_nRects++] = r;
+    std::int64_t nArea = 0;
+    for (int i = 0; i < m_nRects; i++)
+        nArea += static_cast<std::int64_t>(m_aRects[i].nRight - m_aRects[i].nLeft) *
+                 (m_aRects[i].nBottom - m_aRects[i].nTop);
+    return nArea * 4 <= static_cast<std::int64_t>(m_nWidth) * m_nHeight;
+}
 
 bool D9RecomposeChangesOnly(bool bOn)
 {
@@ -142,31 +137,19 @@ bool D9RecomposeChangesOnly(bool bOn)
 // Only the pixels this batch draws otherwise than the one that made the back
 // buffer: a click's frame differs from the frame two before it (the buffer's
 // last content) by a 3 x 3 block of cells and the count, a few rectangles of
-// the target. The batches are compared item for item at the same places. A
-// pixel that no differing item of either batch can touch, nor any item past
-// the shorter one's end, sees the same draws in the same order in both, so it
-// keeps its value; every other one is composed again from the clear up, as a
-// whole composition would. False, with nothing drawn, when the back buffer has
-// no recipe to compare with or the changes cover too much of it.
+// the target (D9Changes), each composed again from the clear up, as a whole
+// composition would. False, with nothing drawn, when the back buffer has no
+// recipe to compare with or the changes cover too much of it.
 bool D9Device::ComposeChanges(std::vector<D9DrawItem>& aItems, bool bBlend)
 {
-    const std::vector<D9DrawItem>& aOld = m_backRecipe.aItems;
     if (!g_bChangesOnly || !m_backRecipe.bValid || m_backRecipe.dwClear != m_dwClearColor ||
         m_backRecipe.bBlend != bBlend)
         return false;
     const D9DrawItem* pItems = aItems.data();
-    const std::size_t nItems = aItems.size(), nShorter = std::min(nItems, aOld.size());
+    const std::size_t nItems = aItems.size();
     D9Changes changes(m_nWidth, m_nHeight);
-    for (std::size_t i = 0; i < nShorter; i++)
-        if (std::memcmp(&pItems[i], &aOld[i], sizeof(D9DrawItem)) != 0 &&
-            !(changes.Add(D9ItemBounds(pItems[i])) && changes.Add(D9ItemBounds(aOld[i]))))
-            return false;
-    for (std::size_t i = nShorter; i < nItems; i++)
-        if (!changes.Add(D9ItemBounds(pItems[i])))
-            return false;
-    for (std::size_t i = nShorter; i < aOld.size(); i++)
-        if (!changes.Add(D9ItemBounds(aOld[i])))
-            return false;
+    if (!changes.Find(m_backRecipe.aItems.data(), m_backRecipe.aItems.size(), pItems, nItems))
+        return false;
     try {
         m_aItemBounds.resize(nItems);
     } catch (const std::bad_alloc&) {

@@ -19,7 +19,8 @@ D9Device::D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UI
     : m_pD3D(pD3D), m_hWindow(hWindow), m_eSwapEffect(eSwapEffect), m_nWidth(static_cast<int>(nWidth)),
       m_nHeight(static_cast<int>(nHeight)),
       m_aBack(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u),
-      m_aFront(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u)
+      m_aFront(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u),
+      m_frontChanges(m_nWidth, m_nHeight)
 {
     if (m_hWindow != NULL)
         m_pPresenter = std::make_unique<D9Presenter>(m_hWindow, nInterval);
@@ -99,6 +100,7 @@ HRESULT STDMETHODCALLTYPE D9Device::Clear(DWORD Count, const D3DRECT* pRects, DW
     ResolveClear();
     m_backRecipe.bValid = false;
     m_bOnlyCleared = false;
+    m_bFrontChangesKnown = false;
     BackChanged();
     for (DWORD i = 0; i < Count; i++) {
         const int nX0 = std::clamp<int>(pRects[i].x1, 0, m_nWidth), nX1 = std::clamp<int>(pRects[i].x2, 0, m_nWidth);
@@ -116,6 +118,7 @@ void D9Device::ResolveClear()
         std::fill(m_aBack.begin(), m_aBack.end(), m_dwClearColor);
         m_bClearPending = false;
         m_backRecipe.bValid = false;
+        m_bFrontChangesKnown = false;
         BackChanged();
     }
 }
@@ -142,7 +145,8 @@ HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT*
         // changed one mostly differs early.
         const bool bRepeat =
             m_bFrontValid && (m_nBackContent == m_nFrontContent || m_aBack == m_aFront);
-        const HRESULT hr = m_pPresenter->Show(m_aBack.data(), m_nWidth, m_nHeight, bRepeat);
+        const HRESULT hr = m_pPresenter->Show(m_aBack.data(), m_nWidth, m_nHeight, bRepeat,
+                                              m_bFrontChangesKnown ? &m_frontChanges : nullptr);
         if (FAILED(hr))
             return hr;
     }
@@ -158,6 +162,7 @@ HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT*
         std::swap(m_nBackContent, m_nFrontContent);
     }
     m_bOnlyCleared = false;
+    m_bFrontChangesKnown = false;
     m_bFrontValid = true;
     m_nPresents++;
     return D3D_OK;

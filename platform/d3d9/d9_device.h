@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d3d9.h"
+#include "d9_changes.h"
 #include "d9_compose.h"
 #include "d9_raster.h"
 #include "d9_unknown.h"
@@ -76,6 +77,10 @@ private:
     bool KeepBatch(std::vector<D9DrawItem>& aItems);
     static bool Repeats(const D9Recipe& recipe, D3DCOLOR dwClear, bool bBlend, const D9DrawItem* pItems,
                           std::size_t nItems);
+    // Where the back buffer may differ from the frame on screen, when both
+    // are a clear and one batch: Present shows only those rows then.
+    D9Changes m_frontChanges;
+    bool m_bFrontChangesKnown = false;
     bool m_bOnlyCleared = false;  // this frame so far: a pending whole-target clear, nothing else
     // A whole-target clear not yet written: the first draw may cover it all.
     bool m_bClearPending = false;

@@ -4,6 +4,10 @@
 // rate also where no retrace reaches us (virtual servers, hidden windows).
 #include "d9_present.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "d3d9.h"
 #include "d9_log.h"
 #include "w32_sdl.h"
@@ -20,7 +24,8 @@ D9Presenter::~D9Presenter()
         SDL_DestroyTexture(m_pTexture);
 }
 
-HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat)
+HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
+                          const D9Changes* pChanges)
 {
     SDL_Window* pWindow = W32SdlWindow(m_hWnd);
     if (pWindow == nullptr)
@@ -36,8 +41,11 @@ HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, 
         m_bShown = false;
     } else if (!bRepeat || !m_bShown || nEpoch != m_nEpoch) {
         bStill = false;
+        // Only what changed, over a screen that still shows the last frame.
+        const D9Changes* pOnly = m_bShown && nEpoch == m_nEpoch ? pChanges : nullptr;
+        m_bShown = false;  // until this one is shown, whole
         const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
-                                                : ShowOnSurface(pWindow, pFrame, nWidth, nHeight);
+                                                : ShowOnSurface(pWindow, pFrame, nWidth, nHeight, pOnly);
         if (FAILED(hr))
             return hr;
         m_bShown = true;
@@ -75,7 +83,22 @@ HRESULT D9Presenter::ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFr
     return D3D_OK;
 }
 
-HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight)
+namespace {
+
+// The target rows that source rows nTop to nBottom reach through the
+// stretch, with a row to spare each way: a target row blends the two source
+// rows about its centre's image.
+std::pair<int, int> D9StretchedRows(int nTop, int nBottom, int nSrcHeight, int nDstHeight)
+{
+    const double fScale = static_cast<double>(nDstHeight) / nSrcHeight;
+    return {std::max(0, static_cast<int>(std::floor((nTop - 1) * fScale)) - 1),
+            std::min(nDstHeight, static_cast<int>(std::ceil((nBottom + 1) * fScale)) + 1)};
+}
+
+}  // namespace
+
+HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight,
+                                   const D9Changes* pChanges)
 {
     static bool bLoggedSurface = false;
     SDL_Surface* pSurface = W32SdlSurface(m_hWnd);
@@ -90,6 +113,35 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     const Uint32 eFormat = pSurface->format->format;
     const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888) &&
                          pSurface->pitch % 4 == 0;
+    const bool bSame = pSurface == m_pShownSurface && pSurface->w == m_nShownWidth && pSurface->h == m_nShownHeight;
+    m_pShownSurface = pSurface;
+    m_nShownWidth = pSurface->w;
+    m_nShownHeight = pSurface->h;
+    if (bDirect && bSame && pChanges != nullptr) {
+        // The rows the changes reach, each run once.
+        std::pair<int, int> aRows[D9Changes::MAX_RECTS];
+        int nRuns = 0;
+        for (int i = 0; i < pChanges->Count(); i++)
+            aRows[nRuns++] = D9StretchedRows((*pChanges)[i].nTop, (*pChanges)[i].nBottom, nHeight, pSurface->h);
+        std::sort(aRows, aRows + nRuns);
+        SDL_Rect aRects[D9Changes::MAX_RECTS];
+        int nRects = 0;
+        for (int i = 0; i < nRuns; i++) {
+            if (nRects > 0 && aRows[i].first <= aRects[nRects - 1].y + aRects[nRects - 1].h) {
+                SDL_Rect& last = aRects[nRects - 1];
+                last.h = std::max(last.h, aRows[i].second - last.y);
+            } else {
+                aRects[nRects++] = {0, aRows[i].first, pSurface->w, aRows[i].second - aRows[i].first};
+            }
+        }
+        for (int i = 0; i < nRects; i++)
+            m_stretch.Run(pFrame, nWidth, nHeight, nWidth, static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w,
+                          pSurface->h, pSurface->pitch / 4, aRects[i].y, aRects[i].y + aRects[i].h);
+        if (SDL_MUSTLOCK(pSurface))
+            SDL_UnlockSurface(pSurface);
+        return nRects == 0 || SDL_UpdateWindowSurfaceRects(pWindow, aRects, nRects) == 0 ? D3D_OK
+                                                                                           : D3DERR_INVALIDCALL;
+    }
     if (bDirect) {
         m_stretch.Run(pFrame, nWidth, nHeight, nWidth, static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w,
                       pSurface->h, pSurface->pitch / 4, 0, pSurface->h);

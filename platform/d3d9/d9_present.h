@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "d9_changes.h"
 #include "d9_stretch.h"
 #include "windows.h"
 
@@ -20,12 +21,14 @@ public:
 
     // Shows pFrame stretched over the whole client area, unless bRepeat says
     // it is the frame shown last and the screen still shows it; then, when
-    // paced, waits for the display's next tick.
-    HRESULT Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat);
+    // paced, waits for the display's next tick. pChanges, when known: the
+    // only places where pFrame differs from the frame shown last.
+    HRESULT Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat, const D9Changes* pChanges);
 
 private:
     HRESULT ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFrame, int nWidth, int nHeight);
-    HRESULT ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight);
+    HRESULT ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight,
+                          const D9Changes* pChanges);
     void Pace();
 
     HWND m_hWnd;
@@ -37,6 +40,10 @@ private:
     // m_aConverted when the surface's pixels are laid out otherwise.
     D9Stretch m_stretch;
     std::vector<std::uint32_t> m_aConverted;
+    // The surface the last frame went into whole or in part, and its size:
+    // only the same one still holds it.
+    SDL_Surface* m_pShownSurface = nullptr;
+    int m_nShownWidth = 0, m_nShownHeight = 0;
     bool m_bShown = false;
     int m_nStill = 0;  // passes in a row that left the screen as it was
     unsigned m_nEpoch = 0;

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "d9_stretch.h"
 #include "w32_sdl.h"
 
 namespace {
@@ -145,4 +146,89 @@ TEST_F(WindowedDevice, ShowsEachNewFrameStretchedAndNoRepeat)
     ASSERT_EQ(halves(0xFF00FF00), D3D_OK);
     EXPECT_EQ(SurfacePixel(m_hWnd, 319, 239), 0x00FF00u);
 
+}
+
+namespace {
+
+// The surface as 0xRRGGBB texels, row by row.
+std::vector<std::uint32_t> SurfacePixels(HWND hWnd)
+{
+    std::vector<std::uint32_t> a;
+    SDL_Surface* pSurface = W32SdlSurface(hWnd);
+    for (int y = 0; pSurface != nullptr && y < pSurface->h; y++)
+        for (int x = 0; x < pSurface->w; x++)
+            a.push_back(SurfacePixel(hWnd, x, y));
+    return a;
+}
+
+}  // namespace
+
+// A frame that differs from the one shown in a few cells is shown only in the
+// rows they reach: over many such frames, shrunk and enlarged, the window
+// must hold exactly the whole frame stretched.
+TEST_F(WindowedDevice, FramesShownInPartAreTheWholeFrameStretched)
+{
+    ASSERT_EQ(W32SdlRenderer(m_hWnd), nullptr);
+    std::vector<std::uint32_t> aBack, aSheet;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            aBack.push_back(0xFF000000u | static_cast<std::uint32_t>(x % 256) << 16 |
+                            static_cast<std::uint32_t>(y % 256) << 8 | static_cast<std::uint32_t>((x * y) % 256));
+    for (int y = 0; y < 23; y++)
+        for (int x = 0; x < 46; x++)
+            aSheet.push_back(static_cast<std::uint32_t>(x < 23 ? 0x80 : 0xFF) << 24 | 0xFFFFFFu * (x < 23) |
+                             static_cast<std::uint32_t>(y * 9) << 8);
+    IDirect3DTexture9* pBack = MakeTexture(W, H, aBack, D3DFMT_X8R8G8B8);
+    IDirect3DTexture9* pSheet = MakeTexture(46, 23, aSheet);
+    ASSERT_TRUE(pBack != nullptr && pSheet != nullptr);
+    int anCell[20][10] = {};
+    auto frame = [&] {
+        return Frame(0xFF000000, [&] {
+            m_pSprite->Draw(pBack, nullptr, nullptr, nullptr, 0xFFFFFFFF);
+            for (int i = 0; i < 20; i++)
+                for (int j = 0; j < 10; j++) {
+                    const RECT src = {23 * anCell[i][j], 0, 23 * anCell[i][j] + 23, 23};
+                    const D3DXVECTOR3 pos(static_cast<float>(80 + 24 * i), static_cast<float>(100 + 24 * j), 0.0f);
+                    m_pSprite->Draw(pSheet, &src, nullptr, &pos, 0xFFFFFFFF);
+                }
+        });
+    };
+    // The client sizes: the window's own (halved), then enlarged by an odd factor.
+    for (const auto& [nWidth, nHeight] : {std::pair{320, 240}, std::pair{1013, 771}}) {
+        SCOPED_TRACE(nWidth);
+        if (nWidth != 320) {
+            MoveWindow(m_hWnd, 0, 0, nWidth, nHeight, TRUE);
+            MSG msg;
+            while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+        }
+        for (int nFrame = 0; nFrame < 24; nFrame++) {
+            SCOPED_TRACE(nFrame);
+            // A click's 3 x 3 block, somewhere along the board, edges included.
+            const int nCol = nFrame * 7 % 20, nRow = nFrame * 3 % 10;
+            for (int i = std::max(0, nCol - 1); i <= std::min(19, nCol + 1); i++)
+                for (int j = std::max(0, nRow - 1); j <= std::min(9, nRow + 1); j++)
+                    anCell[i][j] ^= 1;
+            const auto aFrame = frame();
+            SDL_Surface* pSurface = W32SdlSurface(m_hWnd);
+            ASSERT_NE(pSurface, nullptr);
+            std::vector<std::uint32_t> aWant(static_cast<std::size_t>(pSurface->w) * pSurface->h);
+            D9Stretch stretch;
+            stretch.Run(aFrame.data(), W, H, W, aWant.data(), pSurface->w, pSurface->h, pSurface->w, 0, pSurface->h);
+            const auto aGot = SurfacePixels(m_hWnd);
+            ASSERT_EQ(aGot.size(), aWant.size());
+            for (std::size_t k = 0; k < aGot.size(); k++)
+                ASSERT_EQ(aGot[k], aWant[k] & 0xFFFFFFu) << "pixel " << k % pSurface->w << "," << k / pSurface->w;
+        }
+    }
+    // And the rows no change reaches are indeed left alone: a cell in the
+    // board's top row leaves the window's bottom as it was.
+    Mark(m_hWnd);
+    anCell[0][0] ^= 1;
+    frame();
+    SDL_Surface* pSurface = W32SdlSurface(m_hWnd);
+    EXPECT_EQ(SurfacePixel(m_hWnd, 0, pSurface->h - 1), 0x123456u);
+    EXPECT_NE(SurfacePixel(m_hWnd, 80 * pSurface->w / W + 5, 100 * pSurface->h / H + 5), 0x123456u);
+    pSheet->Release();
+    pBack->Release();
 }
