@@ -111,11 +111,16 @@ public:
     // The loop's own CPU between clicks, to take off each click's: measured
     // just after a click's frame, while the loop still wakes at every tick
     // as it does between clicks (a second after the last change it wakes
-    // less often).
+    // less often). The median of five spans: a click's frame costs about a
+    // millisecond, which one span's slow spell on a shared host outweighs.
     double IdlePercentBetweenClicks()
     {
-        Once(0);
-        return CpuPercentOver(m_nPid, 500ms);
+        std::vector<double> aPercent;
+        for (int i = 0; i < 5; i++) {
+            Once(0);
+            aPercent.push_back(CpuPercentOver(m_nPid, 300ms));
+        }
+        return Median(aPercent);
     }
 
 private:
