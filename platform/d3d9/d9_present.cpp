@@ -43,7 +43,7 @@ HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, 
         bStill = false;
         // Only what changed, over a screen that still shows the last frame.
         const D9Changes* pOnly = m_bShown && nEpoch == m_nEpoch ? pChanges : nullptr;
-        m_bShown = false;  // until this one is shown, whole
+        m_bShown = false;  // a show that fails part-way leaves the screen unknown
         const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
                                                 : ShowOnSurface(pWindow, pFrame, nWidth, nHeight, pOnly);
         if (FAILED(hr))
