@@ -95,6 +95,26 @@ std::pair<int, int> D9StretchedRows(int nTop, int nBottom, int nSrcHeight, int n
             std::min(nDstHeight, static_cast<int>(std::ceil((nBottom + 1) * fScale)) + 1)};
 }
 
+// The whole-width bands of the target that the changes reach, each row in
+// one band only; returns how many.
+int D9ChangedBands(const D9Changes& changes, int nSrcHeight, int nDstWidth, int nDstHeight,
+                   SDL_Rect (&aBands)[D9Changes::MAX_RECTS])
+{
+    std::pair<int, int> aRows[D9Changes::MAX_RECTS];
+    for (int i = 0; i < changes.Count(); i++)
+        aRows[i] = D9StretchedRows(changes[i].nTop, changes[i].nBottom, nSrcHeight, nDstHeight);
+    std::sort(aRows, aRows + changes.Count());
+    int nBands = 0;
+    for (int i = 0; i < changes.Count(); i++) {
+        SDL_Rect* pLast = nBands > 0 ? &aBands[nBands - 1] : nullptr;
+        if (pLast != nullptr && aRows[i].first <= pLast->y + pLast->h)
+            pLast->h = std::max(pLast->h, aRows[i].second - pLast->y);
+        else
+            aBands[nBands++] = {0, aRows[i].first, nDstWidth, aRows[i].second - aRows[i].first};
+    }
+    return nBands;
+}
+
 }  // namespace
 
 HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight,
@@ -117,34 +137,18 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     m_pShownSurface = pSurface;
     m_nShownWidth = pSurface->w;
     m_nShownHeight = pSurface->h;
-    if (bDirect && bSame && pChanges != nullptr) {
-        // The rows the changes reach, each run once.
-        std::pair<int, int> aRows[D9Changes::MAX_RECTS];
-        int nRuns = 0;
-        for (int i = 0; i < pChanges->Count(); i++)
-            aRows[nRuns++] = D9StretchedRows((*pChanges)[i].nTop, (*pChanges)[i].nBottom, nHeight, pSurface->h);
-        std::sort(aRows, aRows + nRuns);
-        SDL_Rect aRects[D9Changes::MAX_RECTS];
-        int nRects = 0;
-        for (int i = 0; i < nRuns; i++) {
-            if (nRects > 0 && aRows[i].first <= aRects[nRects - 1].y + aRects[nRects - 1].h) {
-                SDL_Rect& last = aRects[nRects - 1];
-                last.h = std::max(last.h, aRows[i].second - last.y);
-            } else {
-                aRects[nRects++] = {0, aRows[i].first, pSurface->w, aRows[i].second - aRows[i].first};
-            }
-        }
-        for (int i = 0; i < nRects; i++)
-            m_stretch.Run(pFrame, nWidth, nHeight, nWidth, static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w,
-                          pSurface->h, pSurface->pitch / 4, aRects[i].y, aRects[i].y + aRects[i].h);
-        if (SDL_MUSTLOCK(pSurface))
-            SDL_UnlockSurface(pSurface);
-        return nRects == 0 || SDL_UpdateWindowSurfaceRects(pWindow, aRects, nRects) == 0 ? D3D_OK
-                                                                                           : D3DERR_INVALIDCALL;
-    }
+    // Only the rows the changes reach, where the surface still shows the
+    // frame they were made to; otherwise all of it.
+    SDL_Rect aBands[D9Changes::MAX_RECTS];
+    int nBands = 0;
+    if (bDirect && bSame && pChanges != nullptr)
+        nBands = D9ChangedBands(*pChanges, nHeight, pSurface->w, pSurface->h, aBands);
+    else
+        aBands[nBands++] = {0, 0, pSurface->w, pSurface->h};
     if (bDirect) {
-        m_stretch.Run(pFrame, nWidth, nHeight, nWidth, static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w,
-                      pSurface->h, pSurface->pitch / 4, 0, pSurface->h);
+        for (int i = 0; i < nBands; i++)
+            m_stretch.Run(pFrame, nWidth, nHeight, nWidth, static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w,
+                          pSurface->h, pSurface->pitch / 4, aBands[i].y, aBands[i].y + aBands[i].h);
     } else {
         m_aConverted.resize(static_cast<std::size_t>(pSurface->w) * static_cast<std::size_t>(pSurface->h));
         m_stretch.Run(pFrame, nWidth, nHeight, nWidth, m_aConverted.data(), pSurface->w, pSurface->h, pSurface->w, 0,
@@ -154,7 +158,7 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     }
     if (SDL_MUSTLOCK(pSurface))
         SDL_UnlockSurface(pSurface);
-    return SDL_UpdateWindowSurface(pWindow) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    return nBands == 0 || SDL_UpdateWindowSurfaceRects(pWindow, aBands, nBands) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 void D9Presenter::Pace()

@@ -18,6 +18,28 @@
 #include "headless.h"
 #include "skip.h"
 
+// Replaces a texture's texels, nWidth x nHeight of them row by row.
+inline void WriteTexels(IDirect3DTexture9* pTex, int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels)
+{
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(pTex->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < nHeight; y++)
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    aTexels.data() + static_cast<std::size_t>(y) * nWidth, static_cast<std::size_t>(nWidth) * 4);
+    EXPECT_EQ(pTex->UnlockRect(0), D3D_OK);
+}
+
+// A managed texture of pDevice holding aTexels.
+inline IDirect3DTexture9* MakeTextureOn(IDirect3DDevice9* pDevice, int nWidth, int nHeight,
+                                        const std::vector<std::uint32_t>& aTexels, D3DFORMAT eFormat)
+{
+    IDirect3DTexture9* pTex = nullptr;
+    EXPECT_EQ(pDevice->CreateTexture(nWidth, nHeight, 1, 0, eFormat, D3DPOOL_MANAGED, &pTex, nullptr), D3D_OK);
+    if (pTex != nullptr)
+        WriteTexels(pTex, nWidth, nHeight, aTexels);
+    return pTex;
+}
+
 class D3DTest : public ::testing::Test {
 protected:
     static constexpr int W = 640;
@@ -49,17 +71,7 @@ protected:
     IDirect3DTexture9* MakeTexture(int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels,
                                    D3DFORMAT eFormat = D3DFMT_A8R8G8B8)
     {
-        IDirect3DTexture9* pTex = nullptr;
-        EXPECT_EQ(m_pDevice->CreateTexture(nWidth, nHeight, 1, 0, eFormat, D3DPOOL_MANAGED, &pTex, nullptr), D3D_OK);
-        if (pTex == nullptr)
-            return nullptr;
-        D3DLOCKED_RECT locked;
-        EXPECT_EQ(pTex->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (int y = 0; y < nHeight; y++)
-            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch,
-                        aTexels.data() + static_cast<std::size_t>(y) * nWidth, static_cast<std::size_t>(nWidth) * 4);
-        EXPECT_EQ(pTex->UnlockRect(0), D3D_OK);
-        return pTex;
+        return MakeTextureOn(m_pDevice, nWidth, nHeight, aTexels, eFormat);
     }
 
     IDirect3DTexture9* MakeSolid(int nWidth, int nHeight, std::uint32_t nColor, D3DFORMAT eFormat = D3DFMT_A8R8G8B8)

@@ -67,8 +67,8 @@ public:
             for (int x = 0; x < nWidth; x++)
                 aBack.push_back(0xFF000000u | static_cast<std::uint32_t>(x * 3 % 256) << 16 |
                                 static_cast<std::uint32_t>(y * 5 % 256) << 8 | static_cast<std::uint32_t>((x ^ y) % 256));
-        m_pBackground = Make(nWidth, nHeight, aBack, D3DFMT_X8R8G8B8);
-        m_pSheet = Make(CELL * CELLS, CELL, Sheet(0), D3DFMT_A8R8G8B8);
+        m_pBackground = MakeTextureOn(m_pDevice, nWidth, nHeight, aBack, D3DFMT_X8R8G8B8);
+        m_pSheet = MakeTextureOn(m_pDevice, CELL * CELLS, CELL, Sheet(0), D3DFMT_A8R8G8B8);
     }
     ~Painter()
     {
@@ -80,7 +80,7 @@ public:
     }
     bool Ok() const { return m_pSheet != nullptr && m_pBackground != nullptr && m_pFont != nullptr; }
 
-    void RewriteSheet(int nStyle) { Write(m_pSheet, CELL * CELLS, CELL, Sheet(nStyle)); }
+    void RewriteSheet(int nStyle) { WriteTexels(m_pSheet, CELL * CELLS, CELL, Sheet(nStyle)); }
 
     // The scene, presented; the frame as presented.
     const std::uint32_t* Paint(const Scene& scene)
@@ -112,24 +112,6 @@ public:
     }
 
 private:
-    IDirect3DTexture9* Make(int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels, D3DFORMAT eFormat)
-    {
-        IDirect3DTexture9* pTex = nullptr;
-        EXPECT_EQ(m_pDevice->CreateTexture(nWidth, nHeight, 1, 0, eFormat, D3DPOOL_MANAGED, &pTex, nullptr), D3D_OK);
-        if (pTex != nullptr)
-            Write(pTex, nWidth, nHeight, aTexels);
-        return pTex;
-    }
-    static void Write(IDirect3DTexture9* pTex, int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels)
-    {
-        D3DLOCKED_RECT locked;
-        ASSERT_EQ(pTex->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (int y = 0; y < nHeight; y++)
-            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch,
-                        aTexels.data() + static_cast<std::size_t>(y) * nWidth, static_cast<std::size_t>(nWidth) * 4);
-        ASSERT_EQ(pTex->UnlockRect(0), D3D_OK);
-    }
-
     int m_nWidth, m_nHeight;
     IDirect3DDevice9* m_pDevice = nullptr;
     ID3DXSprite* m_pSprite = nullptr;
