@@ -25,7 +25,7 @@ constexpr int W32_TOUCH_FINGERS = 10;
 struct W32Finger {
     SDL_TouchID nTouch;
     SDL_FingerID nFinger;
-    Uint32 nWindowId;  // 0: not on a window of ours
+    Uint32 nWindowId;
 };
 
 W32Finger g_aFingers[W32_TOUCH_FINGERS];
@@ -61,7 +61,7 @@ void W32DropFinger(W32Finger* pFinger)
 void W32DropFingersOfGoneWindows()
 {
     for (int i = g_nFingers - 1; i >= 0; i--)
-        if (g_aFingers[i].nWindowId != 0 && W32FindBySdlId(g_aFingers[i].nWindowId) == nullptr)
+        if (W32FindBySdlId(g_aFingers[i].nWindowId) == nullptr)
             W32DropFinger(&g_aFingers[i]);
 }
 
@@ -126,25 +126,29 @@ void W32TouchEvent(const SDL_TouchFingerEvent& finger)
         return;
     // Whatever happened after the hold was complete comes after its click.
     W32HoldUntil(finger.timestamp);
-    const W32Window* pWnd = W32FindBySdlId(finger.windowID);
     switch (finger.type) {
     case SDL_FINGERDOWN: {
+        // Any touch so far ends here: a second finger makes a gesture of
+        // some other kind, never a click.
+        g_candidate.bLive = false;
         // The same finger down again: its lift was lost.
         if (W32Finger* pFinger = W32FindFinger(finger.touchId, finger.fingerId))
             W32DropFinger(pFinger);
         W32DropFingersOfGoneWindows();
-        // Any touch so far ends here: a second finger makes a gesture of
-        // some other kind, never a click.
-        g_candidate.bLive = false;
-        if (g_nFingers == 0 && pWnd != nullptr && !pWnd->bDestroying)
+        // Only fingers on our windows count, as only they are reported lifted.
+        const W32Window* pWnd = W32FindBySdlId(finger.windowID);
+        if (pWnd == nullptr || pWnd->bDestroying)
+            break;
+        if (g_nFingers == 0)
             g_candidate = {true, finger.touchId, finger.fingerId, finger.windowID,
                            W32ClientPoint(pWnd, finger.x, finger.y), finger.timestamp};
         if (g_nFingers < W32_TOUCH_FINGERS)
-            g_aFingers[g_nFingers++] = {finger.touchId, finger.fingerId, pWnd ? finger.windowID : 0};
+            g_aFingers[g_nFingers++] = {finger.touchId, finger.fingerId, finger.windowID};
         break;
     }
     case SDL_FINGERMOTION:
-        if (W32IsCandidate(finger) && pWnd != nullptr) {
+        // A touch stays with the window it began on, wherever it moves.
+        if (const W32Window* pWnd = W32FindBySdlId(g_candidate.nWindowId); pWnd && W32IsCandidate(finger)) {
             const POINT pt = W32ClientPoint(pWnd, finger.x, finger.y);
             const long long dx = pt.x - g_candidate.pt.x, dy = pt.y - g_candidate.pt.y;
             if (dx * dx + dy * dy > W32_TOUCH_SLOP * W32_TOUCH_SLOP)
