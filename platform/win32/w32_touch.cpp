@@ -79,9 +79,9 @@ bool W32IsScreen(SDL_TouchID nTouch)
 // The client pixel under a finger. SDL's backends normalise positions over
 // the window's size, or over that less one; the whole part of the product
 // is the pixel either way, once a margin of a few float steps undoes the
-// rounding of the quotient (which leaves half of all pixels a hair short
-// of their edge). Above 2000 pixels the margin can move the last ones of
-// the second kind one to the right.
+// rounding of the quotient, which leaves half of all pixels a hair short
+// of their edge. (In windows over some 2000 pixels wide, the margin can
+// move the last few of the second kind one to the right.)
 LONG W32Pixel(float f, int nSize)
 {
     const double d = std::floor((static_cast<double>(f) + 0x1p-22) * nSize);
@@ -103,15 +103,6 @@ void W32Click(bool bRight, Uint32 dwTime)
         W32PostClick(pWnd->hWnd, bRight, g_candidate.pt, dwTime);
 }
 
-// The right click of a candidate whose finger has stayed down until dwNow,
-// given at the moment the hold was complete.
-void W32HoldUntil(Uint32 dwNow)
-{
-    const Uint32 dwDue = g_candidate.dwDown + W32_TOUCH_HOLD_MS;
-    if (g_candidate.bLive && SDL_TICKS_PASSED(dwNow, dwDue))
-        W32Click(true, dwDue);
-}
-
 bool W32IsCandidate(const SDL_TouchFingerEvent& finger)
 {
     return g_candidate.bLive && g_candidate.nTouch == finger.touchId && g_candidate.nFinger == finger.fingerId;
@@ -119,13 +110,21 @@ bool W32IsCandidate(const SDL_TouchFingerEvent& finger)
 
 }  // namespace
 
+// Stamped with the moment the hold was complete.
+void W32DeliverHold(Uint32 dwNow)
+{
+    const Uint32 dwDue = g_candidate.dwDown + W32_TOUCH_HOLD_MS;
+    if (g_candidate.bLive && SDL_TICKS_PASSED(dwNow, dwDue))
+        W32Click(true, dwDue);
+}
+
 void W32TouchEvent(const SDL_TouchFingerEvent& finger)
 {
     // A mouse that SDL reports as a touch as well clicks through its own events.
     if (finger.touchId == SDL_MOUSE_TOUCHID || !W32IsScreen(finger.touchId))
         return;
     // Whatever happened after the hold was complete comes after its click.
-    W32HoldUntil(finger.timestamp);
+    W32DeliverHold(finger.timestamp);
     switch (finger.type) {
     case SDL_FINGERDOWN: {
         // Any touch so far ends here: a second finger makes a gesture of
@@ -166,17 +165,12 @@ void W32TouchEvent(const SDL_TouchFingerEvent& finger)
     }
 }
 
-void W32DeliverHold(Uint32 dwNow)
-{
-    W32HoldUntil(dwNow);
-}
-
 bool W32TouchDeadline(std::chrono::steady_clock::time_point* ptDeadline)
 {
     if (!g_candidate.bLive)
         return false;
-    // SDL's ticks are whole milliseconds gone: counted from them the moment
-    // falls up to one late, when the ticks have surely reached it.
+    // SDL's ticks count whole milliseconds: counted from them, the moment
+    // falls up to one late, never early, so the ticks have reached it then.
     const auto nLeft = static_cast<Sint32>(g_candidate.dwDown + W32_TOUCH_HOLD_MS - SDL_GetTicks());
     *ptDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Sint32>(nLeft, 0));
     return true;
