@@ -60,8 +60,9 @@ struct Case {
 // stamps decide what a hold is).
 class Script {
 public:
-    explicit Script(HWND hWnd) : m_hWnd(hWnd), m_dwBase(SDL_GetTicks() + 1000000) { SDL_SetEventFilter(Stamp, this); }
-    ~Script() { SDL_SetEventFilter(nullptr, nullptr); }
+    // A watch, not a filter: setting SDL's filter would empty its queue.
+    explicit Script(HWND hWnd) : m_hWnd(hWnd), m_dwBase(SDL_GetTicks() + 1000000) { SDL_AddEventWatch(Stamp, this); }
+    ~Script() { SDL_DelEventWatch(Stamp, this); }
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
 
@@ -106,11 +107,12 @@ public:
     }
 
 private:
+    // Called for each pushed event, which is queued as the watch leaves it.
     static int SDLCALL Stamp(void* pScript, SDL_Event* pEv)
     {
         if (const Uint32 dwStamp = static_cast<Script*>(pScript)->m_dwStamp)
             pEv->common.timestamp = dwStamp;
-        return 1;
+        return 0;
     }
 
     void PushMouse(Uint32 uType, int x, int y)
