@@ -213,10 +213,10 @@ static void W32NoteCursor(const W32Window* pWnd, int nX, int nY)
 
 static void W32ButtonEvent(const SDL_MouseButtonEvent& button)
 {
-    const bool bDown = button.type == SDL_MOUSEBUTTONDOWN;
     // SDL's mouse made of a touch: the touch itself clicks (w32_touch.cpp).
     if (button.which == SDL_TOUCH_MOUSEID)
         return;
+    const bool bDown = button.type == SDL_MOUSEBUTTONDOWN;
     const Uint32 nMask = SDL_BUTTON(button.button);
     if (bDown)
         g_nButtons |= nMask;
