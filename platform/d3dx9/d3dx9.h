@@ -106,7 +106,6 @@ typedef struct D3DXMATRIX : public D3DMATRIX {
 } D3DXMATRIX, *LPD3DXMATRIX;
 
 D3DXMATRIX* WINAPI D3DXMatrixIdentity(D3DXMATRIX* pOut);
-D3DXMATRIX* WINAPI D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2);
 D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR2* pScalingCenter,
                                               FLOAT ScalingRotation, const D3DXVECTOR2* pScaling,
                                               const D3DXVECTOR2* pRotationCenter, FLOAT Rotation,
