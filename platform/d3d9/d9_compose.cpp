@@ -182,8 +182,8 @@ bool D9Device::ComposeChanges(std::vector<D9DrawItem>& aItems, bool bBlend)
 }
 
 // The batch becomes the back buffer's recipe by a swap, which copies nothing
-// (a copy took 0.6 us of a frame of 340 items here); the caller's vector
-// gets the recipe's storage. False, with the batch left where it was, when
+// of an idle frame's few hundred items; the caller's vector gets the
+// recipe's storage. False, with the batch left where it was, when
 // that storage cannot be made as large as the batch's.
 bool D9Device::KeepBatch(std::vector<D9DrawItem>& aItems)
 {
@@ -211,10 +211,8 @@ bool D9Device::ComposeInBands(const D9Target& target, const D9DrawItem* pItems, 
                               bool bClear)
 {
     // 96 rows: 240 KB of target, and as much of a background, stay in a 1 MB
-    // second-level cache. Measured against heights from 16 to the whole
-    // target, this and its neighbours came out a few percent ahead of 32,
-    // which splits more sprites between two bands; without bands at all a
-    // frame took 5% longer.
+    // second-level cache, and fewer sprites are split between two bands than
+    // with lower ones.
     constexpr int BAND_ROWS = 96;
     const int nBands = (m_nHeight + BAND_ROWS - 1) / BAND_ROWS;
     // Each band's items in issue order, by a counting sort; the vectors keep
