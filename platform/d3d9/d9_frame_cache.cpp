@@ -8,7 +8,7 @@
 #include <utility>
 
 D9FrameCache::D9FrameCache(int nWidth, int nHeight)
-    : m_nWidth(nWidth), m_nHeight(nHeight), m_aBack(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u),
+    : m_aBack(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u),
       m_aFront(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u), m_frontChanges(nWidth, nHeight),
       m_backChanges(nWidth, nHeight)
 {

@@ -89,7 +89,6 @@ private:
     void BackChanged() { m_nBackContent = ++m_nLastContent; }
     bool KeepBatch(std::vector<D9DrawItem>& aItems);
 
-    int m_nWidth, m_nHeight;
     std::vector<std::uint32_t> m_aBack, m_aFront;
     bool m_bFrontValid = false;
     std::uint64_t m_nBackContent = 1, m_nFrontContent = 1, m_nLastContent = 1;
