@@ -36,7 +36,8 @@ class D9FrameCache {
 public:
     D9FrameCache(int nWidth, int nHeight);
 
-    // How the back buffer is to be brought to a pending clear and one batch.
+    // What a batch needs drawn for the back buffer to hold it, on the
+    // pending clear when there is one.
     struct Work {
         enum Kind {
             NONE,     // it holds them already, or now does, copied from the front
@@ -48,13 +49,14 @@ public:
         // where they are made, unless its first item covers it.
         bool bOnClear = false;
         D3DCOLOR dwClear = 0;
-        const D9Changes* pChanges = nullptr;  // CHANGES
+        const D9Changes* pChanges = nullptr;  // CHANGES, until the next Plan
     };
 
     // The work a batch of items needs. bChangesOnly: drawing only where it
     // differs from the back buffer's recipe is allowed. After CHANGES or WHOLE
-    // the caller draws, then hands the same work and batch to Drawn, which
-    // may keep the batch by swapping vectors with aItems (see KeepBatch).
+    // the caller draws, then hands the same work and batch to Drawn. Either
+    // may keep the batch as the recipe by swapping vectors with aItems,
+    // which then holds an earlier batch.
     Work Plan(std::vector<D9DrawItem>& aItems, bool bBlend, bool bChangesOnly);
     void Drawn(const Work& work, std::vector<D9DrawItem>& aItems, bool bBlend);
 
