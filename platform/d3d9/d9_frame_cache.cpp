@@ -17,10 +17,10 @@ D9FrameCache::D9FrameCache(int nWidth, int nHeight)
 bool D9FrameCache::Recipe::Makes(D3DCOLOR dwClearWith, bool bBlendWith, const D9DrawItem* pItems,
                                  std::size_t nItems) const
 {
-    // Compared as bytes, which an idle frame's few hundred items pass through
-    // several times faster than member by member: the same bytes are the same
-    // draw, and the one value that compares equal in other bytes (a zero of
-    // the other sign) only costs a composition.
+    // Compared as bytes, one call over an idle frame's few hundred items
+    // rather than a branch for each member: the same bytes are the same draw,
+    // and the one value that compares equal in other bytes (a zero of the
+    // other sign) only costs a composition.
     static_assert(sizeof(D9DrawItem) == 2 * sizeof(void*) + 5 * sizeof(int) + sizeof(D9Affine) + sizeof(D3DCOLOR) +
                                             sizeof(std::uint64_t),
                   "a draw item has no padding, whose bytes would differ between equal items");
