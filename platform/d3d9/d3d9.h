@@ -168,7 +168,6 @@ typedef IDirect3D9* LPDIRECT3D9;
 
 DECLARE_INTERFACE_(IDirect3DDevice9, IUnknown)
 {
-    STDMETHOD(GetDirect3D)(THIS_ IDirect3D9** ppD3D9) PURE;
     STDMETHOD(CreateTexture)(THIS_ UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                              IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) PURE;
     STDMETHOD(Present)(THIS_ const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
@@ -183,7 +182,6 @@ typedef IDirect3DDevice9* LPDIRECT3DDEVICE9;
 DECLARE_INTERFACE_(IDirect3DTexture9, IUnknown)
 {
     STDMETHOD(GetDevice)(THIS_ IDirect3DDevice9** ppDevice) PURE;
-    STDMETHOD_(D3DRESOURCETYPE, GetType)(THIS) PURE;
     STDMETHOD_(DWORD, GetLevelCount)(THIS) PURE;
     STDMETHOD(GetLevelDesc)(THIS_ UINT Level, D3DSURFACE_DESC* pDesc) PURE;
     STDMETHOD(LockRect)(THIS_ UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) PURE;

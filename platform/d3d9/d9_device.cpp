@@ -29,11 +29,6 @@ D9Device::~D9Device()
     m_pD3D->Release();
 }
 
-HRESULT STDMETHODCALLTYPE D9Device::GetDirect3D(IDirect3D9** ppD3D9)
-{
-    return D9ShareReference(m_pD3D, ppD3D9);
-}
-
 HRESULT STDMETHODCALLTYPE D9Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
                                                   D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture,
                                                   HANDLE* pSharedHandle)

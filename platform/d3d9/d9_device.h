@@ -26,7 +26,6 @@ public:
     static D9Device* From(IDirect3DDevice9* pDevice) { return static_cast<D9Device*>(pDevice); }
 
     // IDirect3DDevice9
-    HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D9** ppD3D9) override;
     HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
                                             D3DPOOL Pool, IDirect3DTexture9** ppTexture,
                                             HANDLE* pSharedHandle) override;

@@ -119,12 +119,10 @@ extern const IID IID_ID3DXFont;
 DECLARE_INTERFACE_(ID3DXSprite, IUnknown)
 {
     STDMETHOD(GetDevice)(THIS_ LPDIRECT3DDEVICE9* ppDevice) PURE;
-    STDMETHOD(GetTransform)(THIS_ D3DXMATRIX* pTransform) PURE;
     STDMETHOD(SetTransform)(THIS_ const D3DXMATRIX* pTransform) PURE;
     STDMETHOD(Begin)(THIS_ DWORD Flags) PURE;
     STDMETHOD(Draw)(THIS_ LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
                     const D3DXVECTOR3* pPosition, D3DCOLOR Color) PURE;
-    STDMETHOD(Flush)(THIS) PURE;
     STDMETHOD(End)(THIS) PURE;
 };
 typedef ID3DXSprite* LPD3DXSPRITE;

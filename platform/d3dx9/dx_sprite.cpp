@@ -36,14 +36,6 @@ HRESULT STDMETHODCALLTYPE DXSprite::GetDevice(LPDIRECT3DDEVICE9* ppDevice)
     return D9ShareReference(m_pDevice, ppDevice);
 }
 
-HRESULT STDMETHODCALLTYPE DXSprite::GetTransform(D3DXMATRIX* pTransform)
-{
-    if (pTransform == nullptr)
-        return D3DERR_INVALIDCALL;
-    *pTransform = m_matTransform;
-    return D3D_OK;
-}
-
 HRESULT STDMETHODCALLTYPE DXSprite::SetTransform(const D3DXMATRIX* pTransform)
 {
     if (pTransform == nullptr)
@@ -136,7 +128,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT
     return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DXSprite::Flush()
+HRESULT STDMETHODCALLTYPE DXSprite::End()
 {
     if (!m_bBegun)
         return D3DERR_INVALIDCALL;
@@ -145,14 +137,6 @@ HRESULT STDMETHODCALLTYPE DXSprite::Flush()
     for (IUnknown* pOwner : m_aOwners)
         pOwner->Release();
     m_aOwners.clear();
-    return D3D_OK;
-}
-
-HRESULT STDMETHODCALLTYPE DXSprite::End()
-{
-    if (!m_bBegun)
-        return D3DERR_INVALIDCALL;
-    Flush();
     m_bBegun = false;
     return D3D_OK;
 }
