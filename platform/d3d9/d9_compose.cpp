@@ -1,131 +1,25 @@
 // A sprite batch composed into the back buffer: in bands of rows that stay in
 // cache, only where it differs from the batch the buffer holds, and not at
-// all when the buffer already holds the same clear and batch.
+// all when the buffer already holds the same clear and batch (the frame
+// cache's plan, d9_frame_cache.h).
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "d9_changes.h"
 #include "d9_device.h"
+#include "d9_frame_cache.h"
 #include "d9_raster.h"
 #include "d9_testing.h"
-
-std::uint64_t D9NewSourceId()
-{
-    static std::uint64_t s_nNext = 0;
-    return ++s_nNext;
-}
-
-bool D9Device::Repeats(const D9Recipe& recipe, D3DCOLOR dwClear, bool bBlend, const D9DrawItem* pItems,
-                       std::size_t nItems)
-{
-    // Compared as bytes, which an idle frame's few hundred items pass through
-    // several times faster than member by member: the same bytes are the same
-    // draw, and the one value that compares equal in other bytes (a zero of
-    // the other sign) only costs a composition.
-    static_assert(sizeof(D9DrawItem) == 2 * sizeof(void*) + 5 * sizeof(int) + sizeof(D9Affine) + sizeof(D3DCOLOR) +
-                                            sizeof(std::uint64_t),
-                  "a draw item has no padding, whose bytes would differ between equal items");
-    return recipe.bValid && recipe.dwClear == dwClear && recipe.bBlend == bBlend && recipe.aItems.size() == nItems &&
-           std::memcmp(pItems, recipe.aItems.data(), nItems * sizeof(D9DrawItem)) == 0;
-}
-
-void D9Device::Compose(std::vector<D9DrawItem>& aItems, bool bBlend)
-{
-    const D9DrawItem* pItems = aItems.data();
-    const std::size_t nItems = aItems.size();
-    if (nItems == 0)
-        return;
-    const bool bRecipe = m_bClearPending && m_bOnlyCleared;
-    m_bOnlyCleared = false;
-    m_bFrontChangesKnown = bRecipe && m_bFrontValid && m_frontRecipe.bValid &&
-                           m_frontRecipe.dwClear == m_dwClearColor && m_frontRecipe.bBlend == bBlend &&
-                           m_frontChanges.Find(m_frontRecipe.aItems.data(), m_frontRecipe.aItems.size(), pItems, nItems);
-    if (bRecipe && Repeats(m_backRecipe, m_dwClearColor, bBlend, pItems, nItems)) {
-        m_bClearPending = false;  // the buffer already holds this clear and this batch
-        return;
-    }
-    if (bRecipe && ComposeChanges(aItems, bBlend))
-        return;
-    if (bRecipe && m_bFrontValid && Repeats(m_frontRecipe, m_dwClearColor, bBlend, pItems, nItems)) {
-        // The frame on screen again, as in the first frame after a change:
-        // its pixels are there to copy.
-        m_bClearPending = false;
-        m_aBack = m_aFront;
-        m_backRecipe.dwClear = m_frontRecipe.dwClear;
-        m_backRecipe.bBlend = m_frontRecipe.bBlend;
-        m_backRecipe.bValid = KeepBatch(aItems);
-        m_nBackContent = m_nFrontContent;
-        return;
-    }
-    BackChanged();
-    const D9Target target{m_aBack.data(), m_nWidth, m_nHeight, m_nWidth};
-    // A first draw that replaces every pixel makes a pending clear pointless.
-    const bool bClear = m_bClearPending && !D9CoversOpaquely(target, pItems[0], bBlend);
-    m_bClearPending = false;
-
-    if (!ComposeInBands(target, pItems, nItems, bBlend, bClear)) {
-        // No memory for the bands' lists: item by item over the whole target,
-        // which draws the same pixels.
-        if (bClear)
-            std::fill(m_aBack.begin(), m_aBack.end(), m_dwClearColor);
-        for (std::size_t i = 0; i < nItems; i++)
-            D9DrawOne(target, pItems[i], bBlend);
-    }
-
-    m_backRecipe.bValid = false;
-    if (bRecipe) {
-        m_backRecipe.dwClear = m_dwClearColor;
-        m_backRecipe.bBlend = bBlend;
-        m_backRecipe.bValid = KeepBatch(aItems);
-    }
-}
 
 namespace {
 bool g_bChangesOnly = true;
 }  // namespace
 
-bool D9Changes::Find(const D9DrawItem* pOld, std::size_t nOld, const D9DrawItem* pNew, std::size_t nNew)
+std::uint64_t D9NewSourceId()
 {
-    m_nRects = 0;
-    const std::size_t nShorter = std::min(nOld, nNew);
-    for (std::size_t i = 0; i < nShorter; i++)
-        if (std::memcmp(&pNew[i], &pOld[i], sizeof(D9DrawItem)) != 0 &&
-            !(Add(D9ItemBounds(pNew[i])) && Add(D9ItemBounds(pOld[i]))))
-            return false;
-    for (std::size_t i = nShorter; i < nNew; i++)
-        if (!Add(D9ItemBounds(pNew[i])))
-            return false;
-    for (std::size_t i = nShorter; i < nOld; i++)
-        if (!Add(D9ItemBounds(pOld[i])))
-            return false;
-    return true;
-}
-
-bool D9Changes::Add(D9Rect r)
-{
-    r = {std::max(r.nLeft, 0), std::max(r.nTop, 0), std::min(r.nRight, m_nWidth), std::min(r.nBottom, m_nHeight)};
-    if (r.nLeft >= r.nRight || r.nTop >= r.nBottom)
-        return true;
-    for (int i = 0; i < m_nRects;) {
-        if (D9Overlap(r, m_aRects[i])) {
-            r = {std::min(r.nLeft, m_aRects[i].nLeft), std::min(r.nTop, m_aRects[i].nTop),
-                 std::max(r.nRight, m_aRects[i].nRight), std::max(r.nBottom, m_aRects[i].nBottom)};
-            m_aRects[i] = m_aRects[--m_nRects];
-            i = 0;  // the larger rectangle may reach others now
-        } else {
-            i++;
-        }
-    }
-    if (m_nRects == MAX_RECTS)
-        return false;
-    m_aRects[m_nRects++] = r;
-    std::int64_t nArea = 0;
-    for (int i = 0; i < m_nRects; i++)
-        nArea += static_cast<std::int64_t>(m_aRects[i].nRight - m_aRects[i].nLeft) *
-                 (m_aRects[i].nBottom - m_aRects[i].nTop);
-    return nArea * 4 <= static_cast<std::int64_t>(m_nWidth) * m_nHeight;
+    static std::uint64_t s_nNext = 0;
+    return ++s_nNext;
 }
 
 bool D9RecomposeChangesOnly(bool bOn)
@@ -134,32 +28,45 @@ bool D9RecomposeChangesOnly(bool bOn)
     return g_bChangesOnly;
 }
 
-// Only the pixels this batch draws otherwise than the one that made the back
-// buffer: a click's frame differs from the frame two before it (the buffer's
-// last content) by a 3 x 3 block of cells and the count, a few rectangles of
-// the target (D9Changes), each composed again from the clear up, as a whole
-// composition would. False, with nothing drawn, when the back buffer has no
-// recipe to compare with or the changes cover too much of it.
-bool D9Device::ComposeChanges(std::vector<D9DrawItem>& aItems, bool bBlend)
+void D9Device::Compose(std::vector<D9DrawItem>& aItems, bool bBlend)
 {
-    if (!g_bChangesOnly || !m_backRecipe.bValid || m_backRecipe.dwClear != m_dwClearColor ||
-        m_backRecipe.bBlend != bBlend)
-        return false;
+    if (aItems.empty())
+        return;
+    const D9FrameCache::Work work = m_frames.Plan(aItems, bBlend, g_bChangesOnly);
+    if (work.eKind == D9FrameCache::Work::NONE)
+        return;
     const D9DrawItem* pItems = aItems.data();
     const std::size_t nItems = aItems.size();
-    D9Changes changes(m_nWidth, m_nHeight);
-    if (!changes.Find(m_backRecipe.aItems.data(), m_backRecipe.aItems.size(), pItems, nItems))
-        return false;
+    const D9Target target{work.pBack, m_nWidth, m_nHeight, m_nWidth};
+    // A first draw that replaces every pixel makes the clear pointless.
+    const bool bClear = work.bOnClear && !D9CoversOpaquely(target, pItems[0], bBlend);
+    // Each way gives the same pixels: without the memory for the items'
+    // bounds the whole target is composed, and without that for the bands'
+    // lists it is composed item by item.
+    bool bDone = work.eKind == D9FrameCache::Work::CHANGES &&
+                 ComposeChanges(target, *work.pChanges, pItems, nItems, bBlend, bClear, work.dwClear);
+    if (!bDone)
+        bDone = ComposeInBands(target, pItems, nItems, bBlend, bClear, work.dwClear);
+    if (!bDone) {
+        if (bClear)
+            std::fill_n(target.pPixels, static_cast<std::size_t>(m_nWidth) * m_nHeight, work.dwClear);
+        for (std::size_t i = 0; i < nItems; i++)
+            D9DrawOne(target, pItems[i], bBlend);
+    }
+    m_frames.Drawn(work, aItems, bBlend);
+}
+
+// Only the changes' rectangles, each composed again from the clear up, as a
+// whole composition would, the items that reach it clipped there. False,
+// with nothing drawn, when the items' bounds cannot be had.
+bool D9Device::ComposeChanges(const D9Target& target, const D9Changes& changes, const D9DrawItem* pItems,
+                              std::size_t nItems, bool bBlend, bool bClear, D3DCOLOR dwClear)
+{
     try {
         m_aItemBounds.resize(nItems);
     } catch (const std::bad_alloc&) {
         return false;
     }
-
-    BackChanged();
-    const D9Target target{m_aBack.data(), m_nWidth, m_nHeight, m_nWidth};
-    const bool bClear = !D9CoversOpaquely(target, pItems[0], bBlend);
-    m_bClearPending = false;
     for (std::size_t i = 0; i < nItems; i++)
         m_aItemBounds[i] = D9ItemBounds(pItems[i]);
     for (int k = 0; k < changes.Count(); k++) {
@@ -171,34 +78,12 @@ bool D9Device::ComposeChanges(std::vector<D9DrawItem>& aItems, bool bBlend)
         clip.nClipBottom = r.nBottom;
         if (bClear)
             for (int y = r.nTop; y < r.nBottom; y++)
-                std::fill_n(m_aBack.begin() + static_cast<std::ptrdiff_t>(y) * m_nWidth + r.nLeft, r.nRight - r.nLeft,
-                            m_dwClearColor);
+                std::fill_n(target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch + r.nLeft,
+                            r.nRight - r.nLeft, dwClear);
         for (std::size_t i = 0; i < nItems; i++)
             if (D9Overlap(m_aItemBounds[i], r))
                 D9DrawOne(clip, pItems[i], bBlend);
     }
-    m_backRecipe.bValid = KeepBatch(aItems);
-    return true;
-}
-
-// The batch becomes the back buffer's recipe by a swap, which copies nothing
-// (a copy took 0.6 us of a frame of 340 items here); the caller's vector
-// gets the recipe's storage. False, with the batch left where it was, when
-// that storage cannot be made as large as the batch's.
-bool D9Device::KeepBatch(std::vector<D9DrawItem>& aItems)
-{
-    if (m_backRecipe.aItems.capacity() < aItems.capacity()) {
-        // Both buffers' recipes grow together, to the batch's own room, so
-        // only a first frame allocates and the caller never gets back less
-        // room than it gave.
-        try {
-            m_backRecipe.aItems.reserve(aItems.capacity());
-            m_frontRecipe.aItems.reserve(aItems.capacity());
-        } catch (const std::bad_alloc&) {
-            return false;  // not remembered: the frame is composed again next time
-        }
-    }
-    m_backRecipe.aItems.swap(aItems);
     return true;
 }
 
@@ -208,13 +93,11 @@ bool D9Device::KeepBatch(std::vector<D9DrawItem>& aItems)
 // no longer fetched from memory the background left them in. False, with
 // nothing drawn, when the lists of each band's items cannot be had.
 bool D9Device::ComposeInBands(const D9Target& target, const D9DrawItem* pItems, std::size_t nItems, bool bBlend,
-                              bool bClear)
+                              bool bClear, D3DCOLOR dwClear)
 {
     // 96 rows: 240 KB of target, and as much of a background, stay in a 1 MB
-    // second-level cache. Measured against heights from 16 to the whole
-    // target, this and its neighbours came out a few percent ahead of 32,
-    // which splits more sprites between two bands; without bands at all a
-    // frame took 5% longer.
+    // second-level cache, and fewer sprites are split between two bands than
+    // with lower ones.
     constexpr int BAND_ROWS = 96;
     const int nBands = (m_nHeight + BAND_ROWS - 1) / BAND_ROWS;
     // Each band's items in issue order, by a counting sort; the vectors keep
@@ -253,8 +136,8 @@ bool D9Device::ComposeInBands(const D9Target& target, const D9DrawItem* pItems, 
         band.nClipTop = b * BAND_ROWS;
         band.nClipBottom = std::min(band.nClipTop + BAND_ROWS, m_nHeight);
         if (bClear)
-            std::fill(m_aBack.begin() + static_cast<std::ptrdiff_t>(band.nClipTop) * m_nWidth,
-                      m_aBack.begin() + static_cast<std::ptrdiff_t>(band.nClipBottom) * m_nWidth, m_dwClearColor);
+            std::fill(target.pPixels + static_cast<std::ptrdiff_t>(band.nClipTop) * target.nPitch,
+                      target.pPixels + static_cast<std::ptrdiff_t>(band.nClipBottom) * target.nPitch, dwClear);
         const std::size_t nEnd = m_aBandStarts[static_cast<std::size_t>(b) + 1];
         for (std::size_t k = m_aBandStarts[static_cast<std::size_t>(b)]; k < nEnd; k++)
             D9DrawOne(band, pItems[m_aBandItems[k]], bBlend);

@@ -1,6 +1,5 @@
 // The software device: a back buffer in memory, scenes, clears and Present.
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "d9_device.h"
@@ -17,10 +16,7 @@ const IID IID_IDirect3DDevice9 = {0xd0223b96, 0xbf7a, 0x43fd, {0x92, 0xbd, 0xa4,
 D9Device::D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UINT nInterval,
                    D3DSWAPEFFECT eSwapEffect)
     : m_pD3D(pD3D), m_hWindow(hWindow), m_eSwapEffect(eSwapEffect), m_nWidth(static_cast<int>(nWidth)),
-      m_nHeight(static_cast<int>(nHeight)),
-      m_aBack(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u),
-      m_aFront(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u),
-      m_frontChanges(m_nWidth, m_nHeight)
+      m_nHeight(static_cast<int>(nHeight)), m_frames(m_nWidth, m_nHeight)
 {
     if (m_hWindow != NULL)
         m_pPresenter = std::make_unique<D9Presenter>(m_hWindow, nInterval);
@@ -31,11 +27,6 @@ D9Device::~D9Device()
 {
     m_pPresenter.reset();
     m_pD3D->Release();
-}
-
-HRESULT STDMETHODCALLTYPE D9Device::GetDirect3D(IDirect3D9** ppD3D9)
-{
-    return D9ShareReference(m_pD3D, ppD3D9);
 }
 
 HRESULT STDMETHODCALLTYPE D9Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
@@ -92,35 +83,17 @@ HRESULT STDMETHODCALLTYPE D9Device::Clear(DWORD Count, const D3DRECT* pRects, DW
     if (Flags != D3DCLEAR_TARGET || (Count != 0 && pRects == nullptr))
         return D3DERR_INVALIDCALL;
     if (Count == 0 || pRects == nullptr) {
-        m_bClearPending = true;
-        m_bOnlyCleared = true;
-        m_dwClearColor = Color;
+        m_frames.ClearWhole(Color);
         return D3D_OK;
     }
-    ResolveClear();
-    m_backRecipe.bValid = false;
-    m_bOnlyCleared = false;
-    m_bFrontChangesKnown = false;
-    BackChanged();
+    std::uint32_t* pBack = m_frames.WriteBack();
     for (DWORD i = 0; i < Count; i++) {
         const int nX0 = std::clamp<int>(pRects[i].x1, 0, m_nWidth), nX1 = std::clamp<int>(pRects[i].x2, 0, m_nWidth);
         const int nY0 = std::clamp<int>(pRects[i].y1, 0, m_nHeight), nY1 = std::clamp<int>(pRects[i].y2, 0, m_nHeight);
         for (int y = nY0; y < nY1; y++)
-            std::fill_n(m_aBack.begin() + static_cast<std::ptrdiff_t>(y) * m_nWidth + nX0, std::max(0, nX1 - nX0),
-                        Color);
+            std::fill_n(pBack + static_cast<std::ptrdiff_t>(y) * m_nWidth + nX0, std::max(0, nX1 - nX0), Color);
     }
     return D3D_OK;
-}
-
-void D9Device::ResolveClear()
-{
-    if (m_bClearPending) {
-        std::fill(m_aBack.begin(), m_aBack.end(), m_dwClearColor);
-        m_bClearPending = false;
-        m_backRecipe.bValid = false;
-        m_bFrontChangesKnown = false;
-        BackChanged();
-    }
 }
 
 HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
@@ -139,31 +112,16 @@ HRESULT STDMETHODCALLTYPE D9Device::Present(const RECT* pSourceRect, const RECT*
         return D3DERR_INVALIDCALL;
     }
 
-    ResolveClear();
+    m_frames.ResolveClear();
     if (m_pPresenter) {
-        // Frames made otherwise than by a repeated batch are compared; a
-        // changed one mostly differs early.
-        const bool bRepeat =
-            m_bFrontValid && (m_nBackContent == m_nFrontContent || m_aBack == m_aFront);
-        const HRESULT hr = m_pPresenter->Show(m_aBack.data(), m_nWidth, m_nHeight, bRepeat,
-                                              m_bFrontChangesKnown ? &m_frontChanges : nullptr);
+        const HRESULT hr = m_pPresenter->Show(m_frames.Back(), m_nWidth, m_nHeight, m_frames.BackRepeatsFront(),
+                                              m_frames.FrontChanges());
         if (FAILED(hr))
             return hr;
     }
     // The discarding and flipping swap effects leave the back buffer undefined,
     // so the buffers swap; a copying one keeps the back buffer as it was.
-    if (m_eSwapEffect == D3DSWAPEFFECT_COPY) {
-        m_aFront = m_aBack;
-        m_frontRecipe = m_backRecipe;
-        m_nFrontContent = m_nBackContent;
-    } else {
-        m_aBack.swap(m_aFront);
-        std::swap(m_backRecipe, m_frontRecipe);
-        std::swap(m_nBackContent, m_nFrontContent);
-    }
-    m_bOnlyCleared = false;
-    m_bFrontChangesKnown = false;
-    m_bFrontValid = true;
+    m_frames.Presented(m_eSwapEffect == D3DSWAPEFFECT_COPY);
     m_nPresents++;
     return D3D_OK;
 }
@@ -174,7 +132,7 @@ const std::uint32_t* D9Device::Front(int* pnWidth, int* pnHeight) const
         *pnWidth = m_nWidth;
     if (pnHeight != nullptr)
         *pnHeight = m_nHeight;
-    return m_bFrontValid ? m_aFront.data() : nullptr;
+    return m_frames.Front();
 }
 
 const std::uint32_t* D9PresentedFrame(IDirect3DDevice9* pDevice, int* pnWidth, int* pnHeight)

@@ -11,6 +11,7 @@
 #include "d3d9.h"
 #include "d9_changes.h"
 #include "d9_compose.h"
+#include "d9_frame_cache.h"
 #include "d9_raster.h"
 #include "d9_unknown.h"
 
@@ -25,7 +26,6 @@ public:
     static D9Device* From(IDirect3DDevice9* pDevice) { return static_cast<D9Device*>(pDevice); }
 
     // IDirect3DDevice9
-    HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D9** ppD3D9) override;
     HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
                                             D3DPOOL Pool, IDirect3DTexture9** ppTexture,
                                             HANDLE* pSharedHandle) override;
@@ -46,45 +46,16 @@ public:
     unsigned Presents() const { return m_nPresents; }
 
 private:
-    void ResolveClear();
-    void BackChanged() { m_nBackContent = ++m_nLastContent; }
-    bool ComposeChanges(std::vector<D9DrawItem>& aItems, bool bBlend);
+    bool ComposeChanges(const D9Target& target, const D9Changes& changes, const D9DrawItem* pItems,
+                        std::size_t nItems, bool bBlend, bool bClear, D3DCOLOR dwClear);
     bool ComposeInBands(const D9Target& target, const D9DrawItem* pItems, std::size_t nItems, bool bBlend,
-                        bool bClear);
+                        bool bClear, D3DCOLOR dwClear);
 
     D9Direct3D* m_pD3D;
     HWND m_hWindow;  // null: headless
     D3DSWAPEFFECT m_eSwapEffect;
     int m_nWidth, m_nHeight;
-    // The back buffer and the last presented frame; Present swaps them.
-    std::vector<std::uint32_t> m_aBack, m_aFront;
-    bool m_bFrontValid = false;
-    // Names for the buffers' contents, new with every write that may change
-    // them: equal names mean equal pixels, so an idle frame is known to
-    // repeat the one on screen without comparing them.
-    std::uint64_t m_nBackContent = 1, m_nFrontContent = 1, m_nLastContent = 1;
-    // How a buffer's pixels were made, when that was one whole-target clear
-    // and then one batch: the same again would give the same pixels, so a
-    // frame that repeats it into that buffer is not composed again (an idle
-    // game repeats every frame). Swapped along with the buffers.
-    struct D9Recipe {
-        bool bValid = false;
-        D3DCOLOR dwClear = 0;
-        bool bBlend = false;
-        std::vector<D9DrawItem> aItems;
-    };
-    D9Recipe m_backRecipe, m_frontRecipe;
-    bool KeepBatch(std::vector<D9DrawItem>& aItems);
-    static bool Repeats(const D9Recipe& recipe, D3DCOLOR dwClear, bool bBlend, const D9DrawItem* pItems,
-                          std::size_t nItems);
-    // Where the back buffer may differ from the frame on screen, when both
-    // are a clear and one batch: Present shows only those rows then.
-    D9Changes m_frontChanges;
-    bool m_bFrontChangesKnown = false;
-    bool m_bOnlyCleared = false;  // this frame so far: a pending whole-target clear, nothing else
-    // A whole-target clear not yet written: the first draw may cover it all.
-    bool m_bClearPending = false;
-    D3DCOLOR m_dwClearColor = 0;
+    D9FrameCache m_frames;  // the back buffer and the last presented frame
     bool m_bInScene = false;
     unsigned m_nPresents = 0;
     std::unique_ptr<D9Presenter> m_pPresenter;  // windowed devices only

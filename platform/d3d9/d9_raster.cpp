@@ -6,13 +6,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "d9_raster.h"
 #include "d9_testing.h"
 #include "d9_texture.h"
+#include "d9_wide.h"
 
 namespace {
 
@@ -75,7 +73,7 @@ bool D9IsIntegerTranslation(const D9Affine& xf)
 // Source alpha over four target pixels at once. The exact division by 255
 // leaves alpha 0 and 255 exact, so no texel needs a branch.
 #ifdef __SSE2__
-inline __m128i D9Blend4(__m128i s, __m128i d)
+inline __m128i D9SourceOver4(__m128i s, __m128i d)
 {
     const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
     auto half = [&](__m128i s16, __m128i d16) {
@@ -94,7 +92,7 @@ inline void D9Over4(std::uint32_t* pDst, const std::uint32_t* pSrc)
 #ifdef __SSE2__
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst), D9Blend4(s, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst), D9SourceOver4(s, d));
 #else
     for (int i = 0; i < 4; i++)
         pDst[i] = D9Over(pSrc[i], pDst[i]);
@@ -124,9 +122,9 @@ void D9OverRow(std::uint32_t* pDst, const std::uint32_t* pSrc, int n, int)
         pDst[i] = D9Over(pSrc[i], pDst[i]);
 }
 
-// Opaque texels onto n pixels. The C library's copy, whose string moves fill
-// a band of background two microseconds a frame sooner here than a loop of
-// 256-bit moves, sprites over it included.
+// Opaque texels onto n pixels. The C library's copy: its string moves fill a
+// band of background sooner than a loop of 256-bit moves, sprites over it
+// included.
 void D9Copy(std::uint32_t* pDst, const std::uint32_t* pSrc, std::size_t n)
 {
     std::memcpy(pDst, pSrc, n * 4);
@@ -155,9 +153,7 @@ void D9CoverageRows(std::uint32_t* pDst, int nDstPitch, const std::uint8_t* pCov
 
 constexpr D9Kernels D9_NARROW = {D9OverRow, D9CoverageRows, nullptr, 0, 0};
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define D9_WIDE_VECTORS 1
-#define D9_AVX2 __attribute__((target("avx2")))
+#ifdef D9_WIDE_VECTORS
 
 // The same loops eight pixels at a time. Short rows and ragged ends go
 // through masks rather than a branch per pixel, and each row of a sprite's
@@ -170,8 +166,8 @@ D9_AVX2 inline __m256i D9Mask8(int n)  // the first n of 8 lanes, n in 0..8
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D9_LANE_MASKS + 8 - n));
 }
 
-// One half of D9Blend8: texels and targets widened to 16 bits a channel.
-D9_AVX2 inline __m256i D9BlendHalf8(__m256i s16, __m256i d16)
+// One half of D9SourceOver8: texels and targets widened to 16 bits a channel.
+D9_AVX2 inline __m256i D9SourceOverHalf8(__m256i s16, __m256i d16)
 {
     const __m256i alpha = _mm256_set_epi8(15, 14, 15, 14, 15, 14, 15, 14, 7, 6, 7, 6, 7, 6, 7, 6, 15, 14, 15, 14, 15, 14,
                                           15, 14, 7, 6, 7, 6, 7, 6, 7, 6);
@@ -182,12 +178,12 @@ D9_AVX2 inline __m256i D9BlendHalf8(__m256i s16, __m256i d16)
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
-// D9Blend4 on eight pixels.
-D9_AVX2 inline __m256i D9Blend8(__m256i s, __m256i d)
+// D9SourceOver4 on eight pixels.
+D9_AVX2 inline __m256i D9SourceOver8(__m256i s, __m256i d)
 {
     const __m256i zero = _mm256_setzero_si256();
-    return _mm256_packus_epi16(D9BlendHalf8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
-                               D9BlendHalf8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+    return _mm256_packus_epi16(D9SourceOverHalf8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                               D9SourceOverHalf8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
 }
 
 // Eight texels s over the eight pixels at pDst, of which only the first
@@ -199,12 +195,12 @@ D9_AVX2 inline void D9OverLanes(std::uint32_t* pDst, __m256i s, int nLanes, int 
 {
     if (nRoom >= 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst), D9Blend8(s, d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst), D9SourceOver8(s, d));
         return;
     }
     const __m256i mask = D9Mask8(nLanes);
     const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(pDst), mask);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(pDst), mask, D9Blend8(s, d));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(pDst), mask, D9SourceOver8(s, d));
 }
 
 D9_AVX2 void D9OverRowWide(std::uint32_t* pDst, const std::uint32_t* pSrc, int n, int nRoom)
@@ -356,8 +352,7 @@ std::uint32_t* D9Row(const D9Target& target, int y)
 
 // Row by row: textures too wide for pOverRows, copies and modulated colours.
 // Out of line, as is the mapped draw, so that a sprite cell's or a glyph's
-// draw, a few hundred a frame, saves and spills nothing for them: measured
-// against the inlined form, a frame was composed 0.4 us sooner.
+// draw, a few hundred a frame, saves and spills nothing for them.
 [[gnu::noinline]] void D9DrawTranslatedRows(const D9Target& target, const D9DrawItem& item, bool bBlend, bool bCopy,
                                             int nX0, int nY0, int nY1, int nSx0, int nSx1)
 {

@@ -8,11 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define D9_STRETCH_WIDE 1
-#define D9_AVX2 __attribute__((target("avx2")))
-#endif
+#include "d9_wide.h"
 
 namespace {
 
@@ -23,8 +19,7 @@ constexpr int Y_ONE = 1 << 15;
 constexpr int SPREAD_SHIFT = 7;  // spread channels are value x 128
 // Targets written in one run from this size on bypass the cache, which
 // they would mostly leave anyway: ordinary stores first read each line from
-// memory. Measured, streamed against ordinary stores: a 4K target in 55 to
-// 60 % of the time, 1440p in 70 %, 1080p in 90 %.
+// memory, and the larger the target the more those reads cost.
 constexpr std::size_t STREAM_BYTES = 4u << 20;
 
 // Target pixel i of n maps to source coordinate (i + 0.5) * nSrc / n - 0.5;
@@ -82,7 +77,7 @@ void D9BlendRange(const std::int16_t* pUpper, const std::int16_t* pLower, int nW
     }
 }
 
-#ifdef D9_STRETCH_WIDE
+#ifdef D9_WIDE_VECTORS
 
 // Four target columns at a time: one load of eight source pixels, their
 // pairs picked out by a permutation, channels interleaved a, b, a, b for the
@@ -115,7 +110,8 @@ D9_AVX2 void D9SpreadWide(const std::uint32_t* pRow, const std::int32_t* pBase, 
 
 // Four target pixels' channels of a row pair blended: the rounding multiply
 // takes the lower row's share of the difference.
-D9_AVX2 inline __m256i D9Blend4(const std::int16_t* pUpper, const std::int16_t* pLower, __m256i weight, bool bBlend)
+D9_AVX2 inline __m256i D9LerpRows4(const std::int16_t* pUpper, const std::int16_t* pLower, __m256i weight,
+                                   bool bBlend)
 {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pUpper));
     __m256i v = a;
@@ -135,8 +131,8 @@ D9_AVX2 void D9BlendWide(const std::int16_t* pUpper, const std::int16_t* pLower,
     const __m256i weight = _mm256_set1_epi16(static_cast<std::int16_t>(nWeight));
     const bool bBlend = nWeight != 0;
     for (int k = 0; k < nBlocks; k++) {
-        const __m256i lo = D9Blend4(pUpper + 32 * k, pLower + 32 * k, weight, bBlend);
-        const __m256i hi = D9Blend4(pUpper + 32 * k + 16, pLower + 32 * k + 16, weight, bBlend);
+        const __m256i lo = D9LerpRows4(pUpper + 32 * k, pLower + 32 * k, weight, bBlend);
+        const __m256i hi = D9LerpRows4(pUpper + 32 * k + 16, pLower + 32 * k + 16, weight, bBlend);
         // The pack interleaves the halves' lanes; the permutation restores pixel order.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
         if (bStream)
@@ -152,7 +148,7 @@ D9_AVX2 void D9BlendWide(const std::int16_t* pUpper, const std::int16_t* pLower,
 
 D9Stretch::D9Stretch(bool bWide) : m_bWide(false)
 {
-#ifdef D9_STRETCH_WIDE
+#ifdef D9_WIDE_VECTORS
     m_bWide = bWide && __builtin_cpu_supports("avx2");
 #else
     (void)bWide;
@@ -227,7 +223,7 @@ const std::int16_t* D9Stretch::Spread(const std::uint32_t* pSrc, int nSrcPitch, 
     std::int16_t* pOut = m_aSpread[i].data();
     const std::uint32_t* pRow = pSrc + static_cast<std::ptrdiff_t>(y) * nSrcPitch;
     int nFrom = 0;
-#ifdef D9_STRETCH_WIDE
+#ifdef D9_WIDE_VECTORS
     if (m_bWide) {
         D9SpreadWide(pRow, m_aGroupBase.data(), m_aGroupLanes.data(), m_aXWeights.data(), m_nWideGroups, pOut);
         nFrom = 4 * m_nWideGroups;
@@ -266,7 +262,7 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
         const std::int16_t* pLower = nWeight != 0 ? Spread(pSrc, nSrcPitch, y0 + 1, y0) : pUpper;
         std::uint32_t* pOut = pDst + static_cast<std::ptrdiff_t>(y) * nDstPitch;
         int nFrom = 0;
-#ifdef D9_STRETCH_WIDE
+#ifdef D9_WIDE_VECTORS
         if (m_bWide) {
             // Streamed stores start at the row's first 32-byte boundary.
             const int nHead = bStream ? std::min(nDstWidth, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(pOut)) & 31) / 4) : 0;
@@ -278,7 +274,7 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
 #endif
         D9BlendRange(pUpper, pLower, nWeight, nFrom, nDstWidth, pOut);
     }
-#ifdef D9_STRETCH_WIDE
+#ifdef D9_WIDE_VECTORS
     if (m_bWide && bStream)
         _mm_sfence();  // the streamed stores reach memory before the target is shown
 #endif

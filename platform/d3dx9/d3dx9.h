@@ -106,7 +106,6 @@ typedef struct D3DXMATRIX : public D3DMATRIX {
 } D3DXMATRIX, *LPD3DXMATRIX;
 
 D3DXMATRIX* WINAPI D3DXMatrixIdentity(D3DXMATRIX* pOut);
-D3DXMATRIX* WINAPI D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2);
 D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR2* pScalingCenter,
                                               FLOAT ScalingRotation, const D3DXVECTOR2* pScaling,
                                               const D3DXVECTOR2* pRotationCenter, FLOAT Rotation,
@@ -120,12 +119,10 @@ extern const IID IID_ID3DXFont;
 DECLARE_INTERFACE_(ID3DXSprite, IUnknown)
 {
     STDMETHOD(GetDevice)(THIS_ LPDIRECT3DDEVICE9* ppDevice) PURE;
-    STDMETHOD(GetTransform)(THIS_ D3DXMATRIX* pTransform) PURE;
     STDMETHOD(SetTransform)(THIS_ const D3DXMATRIX* pTransform) PURE;
     STDMETHOD(Begin)(THIS_ DWORD Flags) PURE;
     STDMETHOD(Draw)(THIS_ LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
                     const D3DXVECTOR3* pPosition, D3DCOLOR Color) PURE;
-    STDMETHOD(Flush)(THIS) PURE;
     STDMETHOD(End)(THIS) PURE;
 };
 typedef ID3DXSprite* LPD3DXSPRITE;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "d9_device.h"
-#include "d9_log.h"
 #include "d9_unknown.h"
+#include "dx_log.h"
 #include "dx_sprite.h"
 #include "dx_testing.h"
 #include "text.h"
@@ -126,12 +126,12 @@ INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, IN
     if (pString == nullptr || pRect == nullptr)
         return 0;
     if ((Format & ~(DX_DT_SINGLELINE | DX_DT_NOCLIP | DX_DT_NOPREFIX)) != 0) {
-        D9LogOnce(&bLoggedFormat, "DrawText: only left, top aligned text is supported");
+        DXLogOnce(&bLoggedFormat, "DrawText: only left, top aligned text is supported");
         return 0;
     }
     DXSprite* pTarget = pSprite != nullptr ? DXSprite::From(pSprite) : nullptr;
     if (pTarget != nullptr && !pTarget->Begun()) {
-        D9LogOnce(&bLoggedSprite, "DrawText: the sprite given is not between Begin and End");
+        DXLogOnce(&bLoggedSprite, "DrawText: the sprite given is not between Begin and End");
         return 0;
     }
 
@@ -190,7 +190,7 @@ HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width
     if (pDevice == nullptr)
         return D3DERR_INVALIDCALL;
     if (Width != 0)
-        D9LogOnce(&bLoggedWidth, "D3DXCreateFont: character widths follow the face; the width asked for is ignored");
+        DXLogOnce(&bLoggedWidth, "D3DXCreateFont: character widths follow the face; the width asked for is ignored");
     // The face name arrives in the ANSI code page, like every narrow text.
     std::u32string sFamily;
     try {

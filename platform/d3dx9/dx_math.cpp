@@ -14,22 +14,6 @@ D3DXMATRIX* WINAPI D3DXMatrixIdentity(D3DXMATRIX* pOut)
     return pOut;
 }
 
-D3DXMATRIX* WINAPI D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2)
-{
-    if (pOut == nullptr || pM1 == nullptr || pM2 == nullptr)
-        return nullptr;
-    D3DXMATRIX mat;  // pOut may alias either factor
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) {
-            float f = 0.0f;
-            for (int k = 0; k < 4; k++)
-                f += pM1->m[r][k] * pM2->m[k][c];
-            mat.m[r][c] = f;
-        }
-    *pOut = mat;
-    return pOut;
-}
-
 namespace {
 
 // A 2D affine map in row-vector form: (x, y) -> (x * a + y * c + tx, x * b + y * d + ty).

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "d9_device.h"
-#include "d9_log.h"
 #include "d9_texture.h"
 #include "d9_unknown.h"
+#include "dx_log.h"
 #include "dx_sprite.h"
 
 const IID IID_ID3DXSprite = {0xba0b762d, 0x7d28, 0x43ec, {0xb9, 0xdc, 0x2f, 0x84, 0x44, 0x3b, 0x06, 0x14}};
@@ -36,14 +36,6 @@ HRESULT STDMETHODCALLTYPE DXSprite::GetDevice(LPDIRECT3DDEVICE9* ppDevice)
     return D9ShareReference(m_pDevice, ppDevice);
 }
 
-HRESULT STDMETHODCALLTYPE DXSprite::GetTransform(D3DXMATRIX* pTransform)
-{
-    if (pTransform == nullptr)
-        return D3DERR_INVALIDCALL;
-    *pTransform = m_matTransform;
-    return D3D_OK;
-}
-
 HRESULT STDMETHODCALLTYPE DXSprite::SetTransform(const D3DXMATRIX* pTransform)
 {
     if (pTransform == nullptr)
@@ -60,7 +52,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Begin(DWORD Flags)
     const DWORD dwUnsupported = D3DXSPRITE_OBJECTSPACE | D3DXSPRITE_BILLBOARD | D3DXSPRITE_SORT_TEXTURE |
                                 D3DXSPRITE_SORT_DEPTH_FRONTTOBACK | D3DXSPRITE_SORT_DEPTH_BACKTOFRONT;
     if (Flags & dwUnsupported) {
-        D9LogOnce(&bLogged, "sprite sorting, billboards and object space are not supported");
+        DXLogOnce(&bLogged, "sprite sorting, billboards and object space are not supported");
         return D3DERR_INVALIDCALL;
     }
     if (m_bBegun || (Flags & ~(dwUnsupported | D3DXSPRITE_DONOTSAVESTATE | D3DXSPRITE_DONOTMODIFY_RENDERSTATE |
@@ -136,7 +128,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT
     return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DXSprite::Flush()
+HRESULT STDMETHODCALLTYPE DXSprite::End()
 {
     if (!m_bBegun)
         return D3DERR_INVALIDCALL;
@@ -145,14 +137,6 @@ HRESULT STDMETHODCALLTYPE DXSprite::Flush()
     for (IUnknown* pOwner : m_aOwners)
         pOwner->Release();
     m_aOwners.clear();
-    return D3D_OK;
-}
-
-HRESULT STDMETHODCALLTYPE DXSprite::End()
-{
-    if (!m_bBegun)
-        return D3DERR_INVALIDCALL;
-    Flush();
     m_bBegun = false;
     return D3D_OK;
 }

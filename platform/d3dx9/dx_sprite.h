@@ -17,12 +17,10 @@ public:
     static DXSprite* From(ID3DXSprite* pSprite) { return static_cast<DXSprite*>(pSprite); }
 
     HRESULT STDMETHODCALLTYPE GetDevice(LPDIRECT3DDEVICE9* ppDevice) override;
-    HRESULT STDMETHODCALLTYPE GetTransform(D3DXMATRIX* pTransform) override;
     HRESULT STDMETHODCALLTYPE SetTransform(const D3DXMATRIX* pTransform) override;
     HRESULT STDMETHODCALLTYPE Begin(DWORD Flags) override;
     HRESULT STDMETHODCALLTYPE Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
                                    const D3DXVECTOR3* pPosition, D3DCOLOR Color) override;
-    HRESULT STDMETHODCALLTYPE Flush() override;
     HRESULT STDMETHODCALLTYPE End() override;
 
     bool Begun() const { return m_bBegun; }

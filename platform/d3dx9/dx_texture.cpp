@@ -3,6 +3,7 @@
 #include "d3dx9.h"
 #include "d9_texture.h"
 #include "dx_image.h"
+#include "dx_log.h"
 
 namespace {
 
@@ -86,15 +87,28 @@ private:
 }  // namespace
 
 HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD,
-                                            DWORD, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*,
-                                            LPDIRECT3DTEXTURE9* ppTexture)
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY*, LPDIRECT3DTEXTURE9* ppTexture)
 {
+    static bool bLoggedFilter = false, bLoggedMipFilter = false;
     if (ppTexture == nullptr)
         return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (pDevice == nullptr || pSrcFile == nullptr)
         return D3DERR_INVALIDCALL;
+    // The fitter's tent filter is the triangle filter that D3DX_DEFAULT
+    // stands for.
+    if (Filter != D3DX_DEFAULT && Filter != D3DX_FILTER_TRIANGLE) {
+        DXLogOnce(&bLoggedFilter, "D3DXCreateTextureFromFileEx: pictures are fitted with the triangle filter only");
+        return D3DERR_INVALIDCALL;
+    }
+    // Only the top level is made, so the box filter that D3DX_DEFAULT stands
+    // for here never runs; another would be a promise of levels below it.
+    if (MipFilter != D3DX_DEFAULT && MipFilter != D3DX_FILTER_BOX) {
+        DXLogOnce(&bLoggedMipFilter, "D3DXCreateTextureFromFileEx: the mip filter is the default box filter only");
+        return D3DERR_INVALIDCALL;
+    }
 
     DXTextureSink sink(pDevice, Width, Height, MipLevels, Usage, Format, Pool, ColorKey);
     const DXImageResult eResult = DXReadImageFile(pSrcFile, &sink);

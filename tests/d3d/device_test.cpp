@@ -164,6 +164,54 @@ TEST_F(D3DTest, ClearFillsTheWholeTargetAndPresentCounts)
     EXPECT_EQ(D9PresentCount(m_pDevice), 2u);
 }
 
+// A copying Present leaves the back buffer as it was: what the next frame
+// draws without a whole clear lands on the frame shown, and a frame that
+// repeats an earlier one's clear and batch after that is drawn again, not
+// taken for what the buffer holds.
+TEST_F(D3DTest, ACopyingPresentKeepsTheBackBuffer)
+{
+    D3DPRESENT_PARAMETERS pp = PresentParams();
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    IDirect3DDevice9* pDevice = nullptr;
+    ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                   &pDevice),
+              D3D_OK);
+    ID3DXSprite* pSprite = nullptr;
+    ASSERT_EQ(D3DXCreateSprite(pDevice, &pSprite), D3D_OK);
+    IDirect3DTexture9* pGreen =
+        MakeTextureOn(pDevice, 10, 10, std::vector<std::uint32_t>(100, 0xFF00FF00), D3DFMT_A8R8G8B8);
+    ASSERT_NE(pGreen, nullptr);
+    auto present = [&] {
+        EXPECT_EQ(pDevice->Present(nullptr, nullptr, NULL, nullptr), D3D_OK);
+        const std::uint32_t* pFrame = D9PresentedFrame(pDevice, nullptr, nullptr);
+        return pFrame ? std::vector<std::uint32_t>(pFrame, pFrame + W * H) : std::vector<std::uint32_t>(W * H);
+    };
+    auto frameA = [&] {
+        EXPECT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+        EXPECT_EQ(pSprite->Draw(pGreen, nullptr, nullptr, nullptr, 0xFFFFFFFF), D3D_OK);
+        EXPECT_EQ(pSprite->End(), D3D_OK);
+        return present();
+    };
+    const auto aFirst = frameA();
+    EXPECT_EQ(At(aFirst, 0, 0), 0xFF00FF00u);
+    EXPECT_EQ(At(aFirst, 20, 20), 0xFFFF0000u);
+
+    const D3DRECT rect{100, 100, 110, 110};
+    EXPECT_EQ(pDevice->Clear(1, &rect, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+    const auto aOver = present();
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const bool bRect = x >= 100 && x < 110 && y >= 100 && y < 110;
+            ASSERT_EQ(At(aOver, x, y), bRect ? 0xFFFFFFFFu : At(aFirst, x, y)) << x << "," << y;
+        }
+
+    EXPECT_EQ(frameA(), aFirst);
+    pGreen->Release();
+    pSprite->Release();
+    pDevice->Release();
+}
+
 TEST_F(D3DTest, TexturesHaveOneLevelAndTheirDescription)
 {
     IDirect3DTexture9* pTex = nullptr;

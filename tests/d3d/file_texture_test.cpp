@@ -155,6 +155,48 @@ TEST_F(FileTexture, AnOpenFormatIsTheFilesOwn)
     }
 }
 
+// The fit to another size is the triangle filter D3DX_DEFAULT stands for;
+// a mip filter has no level to make. Other filters are refused, not ignored.
+TEST_F(FileTexture, OnlyTheDefaultFiltersAreTaken)
+{
+    ASSERT_TRUE(WritePng("lamp.png", 46, 23, m_aSheet));
+    IDirect3DTexture9* pTex = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileExA(m_pDevice, "lamp.png", 30, 17, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                           D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &pTex),
+              D3D_OK);
+    const auto aDefault = ReadTexels(pTex);
+    pTex->Release();
+
+    struct Case {
+        const char* pszName;
+        DWORD dwFilter, dwMipFilter;
+        HRESULT hrWant;
+    };
+    const Case aCases[] = {
+        {"triangle, default mip filter", D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, D3D_OK},
+        {"default filter, box mip filter", D3DX_DEFAULT, D3DX_FILTER_BOX, D3D_OK},
+        {"none", D3DX_FILTER_NONE, D3DX_DEFAULT, D3DERR_INVALIDCALL},
+        {"point", D3DX_FILTER_POINT, D3DX_DEFAULT, D3DERR_INVALIDCALL},
+        {"linear", D3DX_FILTER_LINEAR, D3DX_DEFAULT, D3DERR_INVALIDCALL},
+        {"box", D3DX_FILTER_BOX, D3DX_DEFAULT, D3DERR_INVALIDCALL},
+        {"point mip filter", D3DX_DEFAULT, D3DX_FILTER_POINT, D3DERR_INVALIDCALL},
+        {"triangle mip filter", D3DX_DEFAULT, D3DX_FILTER_TRIANGLE, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        pTex = reinterpret_cast<IDirect3DTexture9*>(0x1);
+        ASSERT_EQ(D3DXCreateTextureFromFileExA(m_pDevice, "lamp.png", 30, 17, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                               c.dwFilter, c.dwMipFilter, 0, nullptr, nullptr, &pTex),
+                  c.hrWant);
+        if (FAILED(c.hrWant)) {
+            EXPECT_EQ(pTex, nullptr);
+            continue;
+        }
+        EXPECT_EQ(ReadTexels(pTex), aDefault);
+        pTex->Release();
+    }
+}
+
 TEST_F(FileTexture, FailuresLeaveTheTextureNull)
 {
     std::FILE* pFile = std::fopen("text.png", "wb");
