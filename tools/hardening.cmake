@@ -14,24 +14,24 @@ set(bw_fallback_CXXFLAGS -fstack-protector-strong -Wformat -Werror=format-securi
 set(bw_fallback_LDFLAGS -Wl,-z,relro -Wl,-z,now)
 
 find_program(BW_DPKG_BUILDFLAGS dpkg-buildflags)
+set(bw_source "dpkg-buildflags")
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     set(bw_${kind} ${bw_fallback_${kind}})
+    set(bw_status 1)
     if(BW_DPKG_BUILDFLAGS)
         execute_process(COMMAND env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${BW_DPKG_BUILDFLAGS} --get ${kind}
                         OUTPUT_VARIABLE bw_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE bw_status)
-        if(bw_status EQUAL 0)
-            separate_arguments(bw_${kind} UNIX_COMMAND "${bw_flags}")
-        endif()
+    endif()
+    if(bw_status EQUAL 0)
+        separate_arguments(bw_${kind} UNIX_COMMAND "${bw_flags}")
+    else()
+        set(bw_source "Debian 12's flags: no dpkg-buildflags (dpkg-dev) to ask")
     endif()
     # The build type chooses optimisation and debug information; the path
     # prefix map is the project's own (tools/reproducible.cmake).
     list(FILTER bw_${kind} EXCLUDE REGEX "^(-O.*|-g.*|-f(file|debug|macro)-prefix-map=.*)$")
 endforeach()
-if(BW_DPKG_BUILDFLAGS)
-    message(STATUS "Hardening: dpkg-buildflags")
-else()
-    message(STATUS "Hardening: no dpkg-buildflags (dpkg-dev), Debian 12's flags")
-endif()
+message(STATUS "Hardening: ${bw_source}")
 
 set(bw_compile ${bw_CPPFLAGS} ${bw_CXXFLAGS})
 if(WIN32)
