@@ -33,5 +33,7 @@ endif()
 
 # A command for add_custom_command that zips a folder the same way every time:
 #   COMMAND ${BW_ZIP_TREE} ARCHIVE FOLDER
-# (tools/zip_tree.cmake says how).
-set(BW_ZIP_TREE ${CMAKE_COMMAND} -DBW_EPOCH=${BW_SOURCE_DATE_EPOCH} -P ${CMAKE_CURRENT_LIST_DIR}/zip_tree.cmake)
+# (tools/zip_tree.py says how). Not cmake -E tar: it records each file's
+# owner, and so the builder's account. python3 is found on PATH when the
+# rule runs, like the other packaging tools.
+set(BW_ZIP_TREE python3 ${CMAKE_CURRENT_LIST_DIR}/zip_tree.py --epoch ${BW_SOURCE_DATE_EPOCH})

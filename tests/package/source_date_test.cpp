@@ -105,6 +105,7 @@ struct ZipEntry {
     std::string sName;
     unsigned uDosTime = 0, uDosDate = 0;
     std::int64_t nUnixTime = -1;  // the extended-timestamp field's, when there is one
+    bool bOwner = false;          // a Unix owner field (the builder's account)
     unsigned uMode = 0;
 };
 
@@ -128,6 +129,7 @@ std::vector<ZipEntry> ZipEntries(std::string_view s)
             const unsigned uId = Le(s, x, 2), uSize = Le(s, x + 2, 2);
             if (uId == 0x5455 && uSize >= 5 && (s[x + 4] & 1))
                 e.nUnixTime = Le(s, x + 5, 4);
+            e.bOwner = e.bOwner || uId == 0x5855 || uId == 0x7855 || uId == 0x7875;
             x += 4 + uSize;
         }
         entries.push_back(e);
@@ -186,7 +188,7 @@ TEST(SourceDate, DebMembersCarryItAndBelongToRoot)
     }
 }
 
-TEST(SourceDate, ZipEntriesCarryItInUtcInPathOrderWithSetModes)
+TEST(SourceDate, ZipEntriesCarryItInUtcInPathOrderWithSetModesAndNoOwner)
 {
     PK_REQUIRE_FILE(BW_ZIP_PATH);
     const std::vector<ZipEntry> entries = ZipEntries(pk::ReadFile(BW_ZIP_PATH));
@@ -205,6 +207,7 @@ TEST(SourceDate, ZipEntriesCarryItInUtcInPathOrderWithSetModes)
         EXPECT_EQ(e.uDosDate, uDosDate) << e.sName << STALE;
         EXPECT_EQ(e.uDosTime, uDosTime) << e.sName << ": not the source's time in UTC" << STALE;
         EXPECT_EQ(e.nUnixTime, EPOCH) << e.sName << STALE;
+        EXPECT_FALSE(e.bOwner) << e.sName << " records its owner";
         const bool bProgram = e.sName.ends_with(".exe");
         EXPECT_EQ(e.uMode & 07777, bProgram ? 0755u : 0644u) << e.sName;
     }
