@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the packages of HEAD twice and compares them: two clean clones in
 # unrelated folders, built one after the other with `make package`, the second
-# under another umask and time zone, without SOURCE_DATE_EPOCH (so the date is
-# the commit's). Prints each artefact's sha256; on a difference, what differs
-# (diffoscope when installed, else cmp), keeps both trees and fails.
+# under another umask and time zone (and, run as root, another account),
+# without SOURCE_DATE_EPOCH (so the date is the commit's). Prints each
+# artefact's sha256; on a difference, what differs (diffoscope when installed,
+# else cmp), keeps both trees and fails.
 #   tools/reproducible.sh        (make reproducible; NPROC=... jobs per build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,14 +19,26 @@ keep=0
 trap '[[ $keep -eq 1 ]] || rm -rf "$work"' EXIT
 trees=("$work/first" "$work/elsewhere/second-clone")
 
-build() {  # TREE UMASK TZ
-    local tree=$1
+# The second build's account: nobody's, when there is a choice.
+as=()
+if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    as=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$work/home")
+fi
+
+build() {  # TREE UMASK TZ [COMMAND PREFIX...]
+    local tree=$1 mask=$2 zone=$3
+    shift 3
     mkdir -p "$tree"
     git -C "$tree" init -q
     git -C "$tree" fetch -q "$root" HEAD
     git -C "$tree" checkout -q --detach FETCH_HEAD
-    echo "reproducible: building $commit in $tree (umask $2, TZ=$3)"
-    if ! (umask "$2" && env -u SOURCE_DATE_EPOCH TZ="$3" make -C "$tree" package NPROC="$jobs") \
+    if [[ $# -gt 0 ]]; then
+        mkdir -p "$work/home"
+        chown -R nobody "$tree" "$work/home"
+        chmod 755 "$work" "$(dirname "$tree")"
+    fi
+    echo "reproducible: building $commit in $tree (umask $mask, TZ=$zone${1:+, as nobody})"
+    if ! (umask "$mask" && "$@" env -u SOURCE_DATE_EPOCH TZ="$zone" make -C "$tree" package NPROC="$jobs") \
             >"$tree.log" 2>&1; then
         keep=1
         tail -n 30 "$tree.log" >&2
@@ -36,7 +49,7 @@ build() {  # TREE UMASK TZ
 
 build "${trees[0]}" 0022 UTC
 sleep 2  # the second build's clock is past every time the first one saw
-build "${trees[1]}" 0002 KST-9
+build "${trees[1]}" 0002 KST-9 "${as[@]}"
 
 status=0
 mapfile -t names < <(cd "${trees[0]}/dist" && ls; cd "${trees[1]}/dist" && ls)
