@@ -1,6 +1,6 @@
 # Front door: every target installs the package sets it needs that are missing
 # (tools/packages/*.txt, see tools/setup.sh), then builds with CMake presets.
-.PHONY: all build debug run install package test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows web web-serve web-bench clean
+.PHONY: all build debug run install package reproducible test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows web web-serve web-bench clean
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -36,6 +36,12 @@ package: build windows
 	@tools/setup.sh package
 	@cmake --build --preset release --target dist
 	@cmake --build --preset windows --target dist
+
+# The packages of HEAD built twice, in two clean clones in other folders, and
+# compared (tools/reproducible.sh); a few minutes, so not part of `make test`.
+reproducible:
+	@tools/setup.sh build windows package
+	@NPROC=$(NPROC) tools/reproducible.sh
 
 # Every set, and the release build with its tests and benchmarks.
 tests-built:

@@ -17,6 +17,9 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Brindlewick"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; The installed files' times are the install's, not the build's: the
+; installer is then the same at every build.
+SetDateSave off
 BrandingText "Brindlewick ${VERSION}"
 ManifestDPIAware true
 

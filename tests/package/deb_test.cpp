@@ -43,11 +43,28 @@ protected:
     static inline pk::Output s_unpacked;
 };
 
-TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning)
+// Down to its lowest level, lintian names no missing hardening and no section
+// a Debian package strips.
+TEST_F(DebPackage, LintianFindsNoErrorNoWarningAndNoHardeningRemark)
 {
-    const pk::Output lintian = pk::Capture({"lintian", "--fail-on", "error,warning", "--allow-root", BW_DEB_PATH}, {},
-                                           "", 10min);
+    const pk::Output lintian = pk::Capture(
+        {"lintian", "--fail-on", "error,warning", "--info", "--pedantic", "--allow-root", BW_DEB_PATH}, {}, "", 10min);
     EXPECT_EQ(lintian.nExit, 0) << lintian.text;
+    for (const char* pszTag : {"hardening-", "binary-has-unneeded-section"})
+        EXPECT_EQ(lintian.text.find(pszTag), std::string::npos) << lintian.text;
+}
+
+// What hardening-check finds in the packaged program, line by line: the
+// checks lintian makes by name, and the stack protector besides.
+TEST_F(DebPackage, ProgramIsHardened)
+{
+    const pk::Output check =
+        pk::Capture({"hardening-check", (Root() / "usr/lib/games/brindlewick/brindlewick").string()});
+    if (check.nExit == 127)
+        SKIP_OR_FAIL("hardening-check (devscripts) is missing");
+    for (const char* pszLine : {"Position Independent Executable: yes", "Stack protected: yes",
+                                "Fortify Source functions: yes", "Read-only relocations: yes", "Immediate binding: yes"})
+        EXPECT_NE(check.text.find(pszLine), std::string::npos) << pszLine << " missing:\n" << check.text;
 }
 
 TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
