@@ -1,6 +1,6 @@
 // Writes the game's two pictures, background.jpg and lamp.png, into a folder,
-// and its icons beside them: icons/<size>.png for desktops, icons/brindlewick.ico
-// for Windows.
+// and its icons beside them: icons/<size>.png for desktops and the web page's
+// manifest, icons/brindlewick.ico for Windows.
 //
 //   cmake --build build --target make_assets && build/tools/assets/make_assets assets/
 //
@@ -274,7 +274,7 @@ std::vector<uint8_t> MakeLampSheet()
 
 // ---------------------------------------------------------------- icons
 
-constexpr std::array<int, 6> ICON_SIZES = {16, 32, 48, 64, 128, 256};
+constexpr std::array<int, 8> ICON_SIZES = {16, 32, 48, 64, 128, 192, 256, 512};
 
 // The lit lamp of the sheet, drawn afresh at the icon's size on a transparent
 // ground, with a warm glow around it from 32 px up (smaller, it would only blur
