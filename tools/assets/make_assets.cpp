@@ -337,6 +337,10 @@ bool EncodePng(const std::vector<uint8_t>& abRgba, int nWidth, int nHeight, std:
     png_set_IHDR(png, info, static_cast<png_uint_32>(nWidth), static_cast<png_uint_32>(nHeight), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // The web page downloads the large icons with its other files: the best
+    // compression zlib has, which costs the generator nothing worth noting.
+    png_set_compression_level(png, 9);
+    png_set_compression_mem_level(png, 9);
     png_write_info(png, info);
     for (int y = 0; y < nHeight; y++)
         png_write_row(png, &abRgba[static_cast<size_t>(y) * nWidth * 4]);
