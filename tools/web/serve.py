@@ -22,6 +22,7 @@ TYPES = {".wasm": "application/wasm", ".webmanifest": "application/manifest+json
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"  # keeps connections, as a real host does
+    disable_nagle_algorithm = True  # else a body written after its headers waits for the browser's delayed ACK
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
     _gzipped = {}  # (path, mtime, size) -> bytes
     _lock = threading.Lock()
