@@ -67,6 +67,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         return io.BytesIO(body)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that closes a page drops the answers still under way: nothing went wrong here.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 def main():
     args = sys.argv[1:]
     quiet = args[:1] == ["--quiet"]
@@ -81,7 +90,7 @@ def main():
         return Handler(*args, directory=directory, **kwargs)
 
     try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        server = Server(("127.0.0.1", port), handler)
     except OSError as e:
         sys.exit(f"Cannot serve on 127.0.0.1 port {port}: {e.strerror}. "
                  "Another server may be using it; pick another port (make web-serve WEB_PORT=8001).")
