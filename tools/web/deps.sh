@@ -70,7 +70,7 @@ while read -r name version; do
 done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/sources.txt")
 
 # For size: the page downloads every byte of the module before its first frame.
-cflags="-Oz"
+cflags="-Oz -flto"
 cmake_common=(-G Ninja "-DCMAKE_TOOLCHAIN_FILE=$here/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release
               "-DCMAKE_C_FLAGS_RELEASE=$cflags -DNDEBUG" "-DCMAKE_INSTALL_PREFIX=$prefix"
               "-DCMAKE_FIND_ROOT_PATH=$prefix" "-DCMAKE_PREFIX_PATH=$prefix" -DBUILD_SHARED_LIBS=OFF)
