@@ -168,3 +168,62 @@ TEST_F(OfflineSite, ChromiumOffersToInstallThePage)
 }
 
 }  // namespace
+
+namespace {
+
+// The site as make web-serve and the tests serve it (tools/web/serve.py), to
+// the rules the README gives a host: the module's type, gzip where it pays,
+// and revalidation.
+TEST(ServedSite, AsAStaticHostShouldServeIt)
+{
+    xw::Site site;
+    std::string sWhy;
+    if (!site.Create(BW_WEB_DIR, &sWhy))
+        SKIP_OR_FAIL(sWhy);
+    // One request a line: path, Accept-Encoding, If-Modified-Since; out: status, three headers, body's length.
+    const std::string sScript = R"(
+import gzip, http.client, json, sys
+url = sys.argv[1].split("/")[2]
+out = []
+for path, encoding, since in json.loads(sys.argv[2]):
+    c = http.client.HTTPConnection(url)
+    headers = {"Accept-Encoding": encoding}
+    if since:
+        c.request("HEAD", path)
+        headers["If-Modified-Since"] = c.getresponse().getheader("Last-Modified")
+        c.close()
+        c = http.client.HTTPConnection(url)
+    c.request("GET", path, headers=headers)
+    r = c.getresponse()
+    body = r.read()
+    if r.getheader("Content-Encoding") == "gzip":
+        body = gzip.decompress(body)
+    out.append([r.status, r.getheader("Content-Type"), r.getheader("Content-Encoding"), r.getheader("Cache-Control"), len(body)])
+open(sys.argv[3], "w").write(json.dumps(out))
+)";
+    const nlohmann::json requests = nlohmann::json::array(
+        {{"/brindlewick.wasm", "gzip, deflate", false}, {"/brindlewick.wasm", "identity", false},
+         {"/", "gzip", false}, {"/background.jpg", "gzip", false}, {"/manifest.webmanifest", "gzip", false},
+         {"/index.html", "gzip", true}, {"/no-such-file", "gzip", false}});
+    const std::string sOut = site.Dir() + "/answers.json";
+    ASSERT_EQ(xh::Run({"/usr/bin/python3", "-c", sScript, site.Url(), requests.dump(), sOut}, {}, 60s,
+                      site.Dir() + "/client.log"),
+              0);
+    std::ifstream in(sOut);
+    const nlohmann::json answers = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(answers.is_array() && answers.size() == requests.size());
+    const auto size = [&](const char* pszName) { return static_cast<long>(fs::file_size(std::string(BW_WEB_DIR) + "/" + pszName)); };
+    const nlohmann::json want = nlohmann::json::array({
+        {200, "application/wasm", "gzip", "no-cache", size("brindlewick.wasm")},
+        {200, "application/wasm", nullptr, "no-cache", size("brindlewick.wasm")},
+        {200, "text/html", "gzip", "no-cache", size("index.html")},
+        {200, "image/jpeg", nullptr, "no-cache", size("background.jpg")},  // compressed already
+        {200, "application/manifest+json", "gzip", "no-cache", size("manifest.webmanifest")},
+        {304, nullptr, nullptr, "no-cache", 0},
+    });
+    for (std::size_t i = 0; i < want.size(); i++)
+        EXPECT_EQ(answers[i], want[i]) << requests[i].dump();
+    EXPECT_EQ(answers.back()[0], 404);
+}
+
+}  // namespace
