@@ -31,11 +31,14 @@ run: build
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
-# dist/: the .deb, the Windows installer and the portable Windows zip.
-package: build windows
+# dist/: the .deb, the Windows installer, the portable Windows zip and the
+# site's zip, each the same bytes for the same sources (SOURCE_DATE_EPOCH
+# dates the web zip's files when it is set).
+package: build windows web
 	@tools/setup.sh package
 	@cmake --build --preset release --target dist
 	@cmake --build --preset windows --target dist
+	@cmake --build --preset web --target dist
 
 # The packages of HEAD built twice, in two clean clones in other folders, and
 # compared (tools/reproducible.sh); a few minutes, so not part of `make test`.
@@ -55,7 +58,7 @@ tests-built:
 test: test-release test-asan test-fuzz
 
 # The Wine tests run build-windows/brindlewick.exe, the package tests what
-# `make package` wrote and the browser tests the page in build-web/, so all
+# `make package` wrote and the browser tests the site in build-web/site/, so all
 # three are made first. Tests in a real X server, in Wine or of the packages
 # run apart, and those in a browser in a pass of their own, two at a time and
 # once each: they wait for what they need (a window, a frame, the focus),
@@ -90,22 +93,25 @@ windows:
 	@cmake --build --preset windows -j $(NPROC)
 	@cp assets/background.jpg assets/lamp.png build-windows/
 
-# The browser build: build-web/ gets the page (index.html, brindlewick.js and
-# .wasm, the two pictures, fonts/). Its libraries are built once from Debian's
-# source packages into build-web/deps/, keyed by their versions (tools/web/deps.sh).
+# The browser build: build-web/site/ gets the site, exactly what a static host
+# serves (index.html, brindlewick.js and .wasm, the two pictures, fonts/, the
+# manifest, its icons and the service worker). Its libraries are built once
+# from Debian's source packages into build-web/deps/, keyed by their versions
+# (tools/web/deps.sh).
 web:
 	@tools/setup.sh build web
 	@tools/web/deps.sh build-web >/dev/null
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(NPROC)
 
+# Serves build-web/site/ alone on 127.0.0.1:WEB_PORT, gzipped as a host should.
 web-serve: web
-	@tools/web/serve.sh build-web $(WEB_PORT)
+	@tools/web/serve.sh build-web/site $(WEB_PORT)
 
 # The browser figures alone (make bench prints them too).
 web-bench: tests-built web
 	@cmake --build --preset release --target bench_web -j $(NPROC)
-	@build/bench/bench_web build-web build/tests/web/driver.mjs
+	@build/bench/bench_web build-web/site build/tests/web/driver.mjs
 
 # Ten-minute memory soaks and hundreds of runs of the real-window tests
 # (tools/soak.sh says which); about ten minutes.

@@ -62,14 +62,13 @@ bool Site::Create(const std::string& sPageDir, std::string* psWhy)
     m_sRoot = m_sDir + "/site";
     std::error_code error;
     fs::create_directories(m_sRoot, error);
-    for (const char* pszFile :
-         {"index.html", "brindlewick.js", "brindlewick.wasm", "icon.png", "background.jpg", "lamp.png", "fonts"})
-        fs::create_symlink(fs::absolute(sPageDir + "/" + pszFile), m_sRoot + "/" + pszFile, error);
+    // Whatever the site holds, so that a file the page gains is served too.
+    for (const fs::directory_entry& entry : fs::directory_iterator(sPageDir, error))
+        fs::create_symlink(fs::absolute(entry.path()), m_sRoot + "/" + entry.path().filename().string(), error);
 
     // Port 0: the kernel picks a free one, which the server announces.
     const std::string sLog = m_sDir + "/server.log";
-    if (!m_server.Start({"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", m_sRoot, "0"}, {},
-                        m_sDir, sLog)) {
+    if (!m_server.Start({"/usr/bin/python3", "-u", BW_SERVE_PY, m_sRoot, "0"}, {}, m_sDir, sLog)) {
         *psWhy = "python3 could not be started";
         return false;
     }
@@ -106,6 +105,23 @@ bool Site::Remove(const std::string& sName)
 {
     std::error_code error;
     return fs::remove(m_sRoot + "/" + sName, error);
+}
+
+bool Site::Deploy(const std::string& sSiteDir, std::string* psWhy)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_sRoot, error))
+        fs::remove_all(entry.path(), error);
+    fs::copy(sSiteDir, m_sRoot, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error) {
+        *psWhy = "cannot copy " + sSiteDir + ": " + error.message();
+        return false;
+    }
+    if (xh::Run({"/usr/bin/python3", BW_SITE_WORKER_PY, BW_WORKER_TEMPLATE, m_sRoot}, {}, 60s, m_sDir + "/worker.log") != 0) {
+        *psWhy = "the service worker could not be written; see " + m_sDir + "/worker.log";
+        return false;
+    }
+    return true;
 }
 
 // ---- the browser ------------------------------------------------------------
@@ -250,6 +266,28 @@ bool Browser::Key(const std::string& sKey, int nRepeats)
 bool Browser::Viewport(int nWidth, int nHeight)
 {
     return Request({{"cmd", "viewport"}, {"width", nWidth}, {"height", nHeight}}, nullptr);
+}
+
+bool Browser::WaitForServiceWorker(std::chrono::milliseconds timeout)
+{
+    return Request({{"cmd", "worker"}, {"timeoutMs", timeout.count()}}, nullptr, timeout + 30s);
+}
+
+bool Browser::InstallabilityErrors(std::string* psErrors)
+{
+    nlohmann::json errors;
+    if (!Request({{"cmd", "installability"}}, &errors) || !errors.is_array())
+        return false;
+    psErrors->clear();
+    for (const nlohmann::json& error : errors)
+        *psErrors += error.dump() + "\n";
+    return true;
+}
+
+bool Browser::Throttle(double fDownKbps, double fUpKbps, double fLatencyMs)
+{
+    return Request({{"cmd", "throttle"}, {"downKbps", fDownKbps}, {"upKbps", fUpKbps}, {"latencyMs", fLatencyMs}},
+                   nullptr);
 }
 
 double Browser::RendererCpuSeconds()

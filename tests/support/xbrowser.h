@@ -41,6 +41,10 @@ public:
     bool Create(const std::string& sPageDir, std::string* psWhy);
     bool Replace(const std::string& sName, const std::string& sFrom);  // another file under the name
     bool Remove(const std::string& sName);                            // the server answers 404
+    // Another build in place of the served one: sSiteDir's files, copied,
+    // with the service worker written afresh for them, as the build does.
+    bool Deploy(const std::string& sSiteDir, std::string* psWhy);
+    void StopServer() { m_server.Stop(); }                            // the host goes away
     const std::string& Dir() const { return m_sDir; }                 // also a place for logs
     const std::string& Root() const { return m_sRoot; }               // the page's files
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/"; }
@@ -63,7 +67,8 @@ public:
 
     // A new page at sUrl; nFixedTime (seconds since 1970) freezes the page's
     // calendar clock, as libfaketime does for the desktop tests. Without
-    // bCache every file is fetched afresh, as on a first visit.
+    // bCache every file is fetched afresh, past the HTTP cache and the
+    // service worker, as on a first visit.
     bool Open(const std::string& sUrl, long nFixedTime = -1, bool bCache = true);
     // The value of a page expression; null after a failure (see Error()).
     nlohmann::json Eval(const std::string& sExpr);
@@ -75,6 +80,13 @@ public:
     // A DOM key name ("Escape", "Enter"); nRepeats auto-repeats while it is held.
     bool Key(const std::string& sKey, int nRepeats = 0);
     bool Viewport(int nWidth, int nHeight);
+    // Until the page's service worker is active, its files cached; false when none comes.
+    bool WaitForServiceWorker(std::chrono::milliseconds timeout);
+    // Why Chromium would not offer to install the page (CDP Page.getInstallabilityErrors), one per line.
+    bool InstallabilityErrors(std::string* psErrors);
+    // The link of later loads, in kbit/s and ms of latency (CDP
+    // Network.emulateNetworkConditions); 0s lift the limits.
+    bool Throttle(double fDownKbps, double fUpKbps, double fLatencyMs);
     // CPU seconds the page's renderer processes have used so far.
     double RendererCpuSeconds();
     const std::string& Error() const { return m_sError; }

@@ -9,7 +9,11 @@
 //   ping {}                                     answers once the browser runs
 //   open {url, fixedTimeMs?, width?, height?, cache?}
 //                                               a new page; the clock's date frozen when asked,
-//                                               nothing taken from the cache when cache is false
+//                                               nothing taken from the cache or the service
+//                                               worker when cache is false
+//   throttle {downKbps, upKbps, latencyMs}      the link of the pages opened after it (0s: none)
+//   worker {timeoutMs}                          until the page's service worker is active
+//   installability {}                           why the page is not installable: a list, empty if it is
 //   eval {expr}                                 the value of a page expression
 //   wait {expr, timeoutMs}                      until the expression is truthy
 //   canvas {path}                               the canvas's pixels, as a PNG file; false when it has none
@@ -37,6 +41,7 @@ if (process.getuid?.() === 0) args.push("--no-sandbox");  // Chromium refuses to
 const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true, pipe: true,
   defaultViewport: { width: 1024, height: 768 } });
 let page = null;
+let link = null;  // puppeteer's network conditions, in bytes per second
 
 async function canvasBox() {
   const box = await page.$eval("#canvas", (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top]; });
@@ -50,6 +55,8 @@ const handlers = {
     page = await browser.newPage();
     await page.setViewport({ width, height });
     await page.setCacheEnabled(cache);
+    await page.setBypassServiceWorker(!cache);
+    if (link) await page.emulateNetworkConditions(link);
     if (fixedTimeMs !== undefined) {
       // The calendar clock only: timers and animation frames keep running.
       await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, fixedTimeMs);
@@ -71,6 +78,24 @@ const handlers = {
     return true;
   },
   eval: ({ expr }) => page.evaluate(expr),
+  throttle({ downKbps, upKbps, latencyMs }) {
+    link = downKbps || upKbps || latencyMs
+      ? { download: downKbps * 1000 / 8, upload: upKbps * 1000 / 8, latency: latencyMs } : null;
+    return true;
+  },
+  async worker({ timeoutMs }) {
+    await page.waitForFunction(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return registration && registration.active && registration.active.state === "activated";
+    }, { timeout: timeoutMs, polling: 50 });
+    return true;
+  },
+  async installability() {
+    const session = await page.createCDPSession();
+    const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+    await session.detach();
+    return installabilityErrors;
+  },
   async wait({ expr, timeoutMs }) {
     await page.waitForFunction(expr, { timeout: timeoutMs, polling: 20 });
     return true;
