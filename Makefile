@@ -1,12 +1,14 @@
 # Front door: every target installs the package sets it needs that are missing
 # (tools/packages/*.txt, see tools/setup.sh), then builds with CMake presets.
-.PHONY: all build debug run install package test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows web web-serve web-bench clean
+.PHONY: all build debug run install uninstall package test test-release test-asan test-fuzz fuzz fuzz-built tests-built bench soak windows web web-serve web-bench clean
 
 NPROC := $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 # How long `make fuzz` runs each libFuzzer target.
 FUZZ_SECONDS ?= 60
 WEB_PORT ?= 8000
+# Where each `make install` records what it wrote, for `make uninstall`.
+BW_MANIFEST_DIR ?= build/installed
 
 all: build
 
@@ -30,6 +32,11 @@ run: build
 # manual page under PREFIX; DESTDIR, when given, is put in front of it.
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# What `make install` wrote there with the same PREFIX and DESTDIR, and only
+# that: folders it made go too when they are left empty.
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -DMANIFEST_DIR="$(BW_MANIFEST_DIR)" -P packaging/uninstall.cmake
 
 # dist/: the .deb, the Windows installer and the portable Windows zip.
 package: build windows
