@@ -50,21 +50,43 @@ tests-built:
 	@cmake --preset release -DBW_TESTS=ON >/dev/null
 	@cmake --build --preset release -j $(NPROC)
 
+# Labels of the tests that need more than a headless build: those of
+# LABELS_APART run in the labelled pass, two at a time, those of
+# LABELS_OWN_PASS in a pass of their own. A new label joins one list.
+LABELS_APART := window wine package
+LABELS_OWN_PASS := browser
+empty :=
+bar := $(empty)|$(empty)
+apart := $(subst $(empty) $(empty),$(bar),$(strip $(LABELS_APART)))
+own := $(subst $(empty) $(empty),$(bar),$(strip $(LABELS_OWN_PASS)))
+
+# The three passes of the release build's tests. The Wine tests run
+# build-windows/brindlewick.exe, the package tests what `make package` wrote
+# and the browser tests the page in build-web/, so all three are made first.
+# Those apart and those in a pass of their own run two at a time and once
+# each: they wait for what they need (a window, a frame, the focus), never a
+# fixed time.
+RELEASE_PASS := ctest --preset release --label-exclude "$(apart)|$(own)"
+LABELLED_PASS := ctest --preset release --label-regex "$(apart)" --label-exclude "$(own)" --parallel 2
+OWN_PASS := ctest --preset release --label-regex "$(own)" --parallel 2
+
 # Every test twice, the release build, then under AddressSanitizer + UBSan;
 # and each fuzz target for a few seconds, so that they keep building and
-# running.
-test: test-release test-asan test-fuzz
+# running. Each pass runs even after one has failed, says how it ended, and
+# the run ends with a summary of them (tools/passes.sh).
+test:
+	@tools/passes.sh \
+		'build!' '$(MAKE) -s tests-built windows package web' \
+		release '$(RELEASE_PASS)' \
+		labelled '$(LABELLED_PASS)' \
+		$(firstword $(LABELS_OWN_PASS)) '$(OWN_PASS)' \
+		asan '$(MAKE) -s test-asan' \
+		fuzz '$(MAKE) -s test-fuzz'
 
-# The Wine tests run build-windows/brindlewick.exe, the package tests what
-# `make package` wrote and the browser tests the page in build-web/, so all
-# three are made first. Tests in a real X server, in Wine or of the packages
-# run apart, and those in a browser in a pass of their own, two at a time and
-# once each: they wait for what they need (a window, a frame, the focus),
-# never a fixed time.
 test-release: tests-built windows package web
-	@ctest --preset release --label-exclude "window|wine|package|browser"
-	@ctest --preset release --label-regex "window|wine|package" --label-exclude browser --parallel 2
-	@ctest --preset release --label-regex browser --parallel 2
+	@$(RELEASE_PASS)
+	@$(LABELLED_PASS)
+	@$(OWN_PASS)
 
 test-asan: tests-built
 	@cmake --preset asan >/dev/null
