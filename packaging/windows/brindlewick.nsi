@@ -1,7 +1,8 @@
-; The Windows installer: brindlewick.exe and its two pictures in one folder
-; (the game reads them from its working directory), a Start-menu shortcut that
-; starts in that folder, and an entry in the system's list of programs.
-; Silent with /S; /D=C:\path (last, unquoted) chooses the folder.
+; The Windows installer: brindlewick.exe, its two pictures and its notices in
+; one folder (the game reads the pictures from its working directory), a
+; Start-menu shortcut that starts in that folder, and an entry in the system's
+; list of programs. Silent with /S; /D=C:\path (last, unquoted) chooses the
+; folder; an upgrade goes into the folder of the game it replaces.
 ;
 ;   makensis -DVERSION=1.2.3 "-DPUBLISHER=Someone" -DHOMEPAGE=https://... -DEXE=brindlewick.exe -DASSETS=assets
 ;            -DNOTICES=notices.txt -DOUTFILE=setup.exe brindlewick.nsi
