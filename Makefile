@@ -79,7 +79,7 @@ test:
 		'build!' '$(MAKE) -s tests-built windows package web' \
 		release '$(RELEASE_PASS)' \
 		labelled '$(LABELLED_PASS)' \
-		$(firstword $(LABELS_OWN_PASS)) '$(OWN_PASS)' \
+		'$(subst $(bar),+,$(own))' '$(OWN_PASS)' \
 		asan '$(MAKE) -s test-asan' \
 		fuzz '$(MAKE) -s test-fuzz'
 
