@@ -83,7 +83,7 @@ protected:
         const pk::Output entry = Wine({"reg", "query", UNINSTALL_KEY});
         ASSERT_EQ(entry.nExit, 0) << "no entry in the list of programs:\n" << entry.text;
         for (const std::string& sValue :
-             {std::string("Brindlewick"), std::string(BW_VERSION), sWindowsFolder,
+             {std::string("Brindlewick"), std::string(BW_VERSION), std::string(BW_HOMEPAGE), sWindowsFolder,
               "\"" + sWindowsFolder + "\\uninstall.exe\" /S"})
             EXPECT_NE(entry.text.find(sValue), std::string::npos) << sValue << " missing:\n" << entry.text;
     }
