@@ -70,7 +70,7 @@ TEST_F(DebPackage, ProgramIsHardened)
 TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
 {
     const pk::Output control = pk::Capture({"dpkg-deb", "--field", BW_DEB_PATH, "Package", "Version", "Section",
-                                            "Architecture", "Depends", "Maintainer", "Description"});
+                                            "Architecture", "Depends", "Maintainer", "Homepage", "Description"});
     ASSERT_EQ(control.nExit, 0) << control.text;
     EXPECT_NE(control.text.find("Package: brindlewick\n"), std::string::npos) << control.text;
     EXPECT_NE(control.text.find("Version: " BW_VERSION "\n"), std::string::npos) << control.text;
@@ -80,6 +80,7 @@ TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
                                    "libjpeg62-turbo", "libc6", "fonts-dejavu-core", "fonts-nanum"})
         EXPECT_NE(control.text.find(pszDepends), std::string::npos) << pszDepends << " missing:\n" << control.text;
     EXPECT_NE(control.text.find("Maintainer: "), std::string::npos);
+    EXPECT_NE(control.text.find("Homepage: " BW_HOMEPAGE "\n"), std::string::npos) << control.text;
 }
 
 TEST_F(DebPackage, HoldsTheInstalledFilesAndDebiansCopyrightAndChangelog)
@@ -123,6 +124,8 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
     EXPECT_NE(sMetainfo.find("<launchable type=\"desktop-id\">" BW_APP_ID ".desktop</launchable>"),
               std::string::npos);
     EXPECT_NE(sMetainfo.find("<release version=\"" BW_VERSION "\""), std::string::npos);
+    EXPECT_NE(sMetainfo.find("<url type=\"homepage\">" BW_HOMEPAGE "</url>"), std::string::npos);
+    EXPECT_NE(sMetainfo.find("<project_license>MIT</project_license>"), std::string::npos);
 }
 
 TEST_F(DebPackage, ManualPageIsOfThisVersionAndNamesWhereThePicturesAre)

@@ -155,7 +155,10 @@ std::unique_ptr<Browser> Browser::Start(const std::string& sDriver, const std::s
     pBrowser->m_nRequestFd = ::open(sRequests.c_str(), O_RDWR | O_CLOEXEC);
     pBrowser->m_nAnswerFd = ::open(sAnswers.c_str(), O_RDWR | O_CLOEXEC);
     if (pBrowser->m_nRequestFd < 0 || pBrowser->m_nAnswerFd < 0 ||
-        !pBrowser->m_driver.Start({"node", fs::absolute(sDriver).string(), sChromium, sDir + "/profile", sRequests, sAnswers}, {}, sDir,
+        !pBrowser->m_driver.Start({"node", fs::absolute(sDriver).string(), sChromium, sDir + "/profile", sRequests, sAnswers},
+                                  // Chromium keeps its crash reports, and GTK its settings cache, in
+                                  // the user's folders whatever the profile: here, in the test's.
+                                  {{"XDG_CONFIG_HOME", sDir + "/config"}, {"XDG_CACHE_HOME", sDir + "/cache"}}, sDir,
                                   sDir + "/browser.log")) {
         *psWhy = "the browser driver could not be started";
         return nullptr;
