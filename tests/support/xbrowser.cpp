@@ -63,7 +63,8 @@ bool Site::Create(const std::string& sPageDir, std::string* psWhy)
     std::error_code error;
     fs::create_directories(m_sRoot, error);
     for (const char* pszFile :
-         {"index.html", "brindlewick.js", "brindlewick.wasm", "icon.png", "background.jpg", "lamp.png", "fonts"})
+         {"index.html", "page.js", "page.css", "brindlewick.js", "brindlewick.wasm", "icon.png", "background.jpg",
+          "lamp.png", "fonts"})
         fs::create_symlink(fs::absolute(sPageDir + "/" + pszFile), m_sRoot + "/" + pszFile, error);
 
     // Port 0: the kernel picks a free one, which the server announces.
