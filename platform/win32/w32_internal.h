@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,26 @@ void W32ForgetRefreshRate(W32Window* pWnd);
 
 // Turns one SDL event into messages: input is posted, window changes are sent.
 void W32TranslateEvent(const SDL_Event& ev);
+
+// A click that a touch made (w32_touch.cpp), posted as Windows does one: the
+// cursor moves to the client point, then the button goes down and up, at
+// dwTime (SDL ticks).
+void W32PostClick(HWND hWnd, bool bRight, POINT pt, Uint32 dwTime);
+
+// A finger event, taken in the order SDL queued them; it may post a click.
+void W32TouchEvent(const SDL_TouchFingerEvent& finger);
+
+// Posts the right click of a touch that has been held long enough by dwNow
+// (SDL ticks). Each pass over SDL's queue ends with it.
+void W32DeliverHold(Uint32 dwNow);
+
+// When a touch now held still becomes a right click, if one is: a wait for
+// input must end then, with no event to end it.
+bool W32TouchDeadline(std::chrono::steady_clock::time_point* ptDeadline);
+
+// Forgets the fingers on the screen, for a loop of the layer's own that
+// drops their events.
+void W32ForgetTouches();
 
 // Removes every queued message addressed to a window that is going away.
 void W32PurgeMessages(HWND hWnd);

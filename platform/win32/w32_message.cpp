@@ -215,13 +215,16 @@ static void W32NoteCursor(const W32Window* pWnd, int nX, int nY)
 static void W32ButtonEvent(const SDL_MouseButtonEvent& button)
 {
     const bool bDown = button.type == SDL_MOUSEBUTTONDOWN;
+    // SDL's mouse made of a touch: the touch itself clicks (w32_touch.cpp).
+    if (button.which == SDL_TOUCH_MOUSEID)
+        return;
     const Uint32 nMask = SDL_BUTTON(button.button);
     if (bDown)
         g_nButtons |= nMask;
     else
         g_nButtons &= ~nMask;
     W32Window* pWnd = W32FindBySdlId(button.windowID);
-    if (pWnd == nullptr || pWnd->bDestroying || button.which == SDL_TOUCH_MOUSEID)
+    if (pWnd == nullptr || pWnd->bDestroying)
         return;
     UINT uMsg;
     switch (button.button) {
@@ -251,14 +254,11 @@ static void W32ButtonEvent(const SDL_MouseButtonEvent& button)
     W32Post(pWnd->hWnd, uMsg, W32MouseKeys(g_nButtons, g_nEventMod), MAKELPARAM(button.x, button.y), g_nEventMod);
 }
 
-static void W32MotionEvent(const SDL_MouseMotionEvent& motion)
+static void W32PostMove(const W32Window* pWnd, int nX, int nY)
 {
-    W32Window* pWnd = W32FindBySdlId(motion.windowID);
-    if (pWnd == nullptr || pWnd->bDestroying || motion.which == SDL_TOUCH_MOUSEID)
-        return;
-    W32NoteCursor(pWnd, motion.x, motion.y);
+    W32NoteCursor(pWnd, nX, nY);
     const WPARAM wKeys = W32MouseKeys(g_nButtons, g_nEventMod);
-    const LPARAM lParam = MAKELPARAM(motion.x, motion.y);
+    const LPARAM lParam = MAKELPARAM(nX, nY);
     // As on Windows, moves that nobody has read yet merge into the latest one.
     if (!g_queue.empty() && g_queue.back().msg.message == WM_MOUSEMOVE && g_queue.back().msg.hwnd == pWnd->hWnd &&
         g_queue.back().msg.wParam == wKeys && (!g_bQuit || g_queue.back().nSeq > g_nQuitSeq)) {
@@ -267,6 +267,29 @@ static void W32MotionEvent(const SDL_MouseMotionEvent& motion)
         return;
     }
     W32Post(pWnd->hWnd, WM_MOUSEMOVE, wKeys, lParam, g_nEventMod);
+}
+
+static void W32MotionEvent(const SDL_MouseMotionEvent& motion)
+{
+    W32Window* pWnd = W32FindBySdlId(motion.windowID);
+    if (pWnd == nullptr || pWnd->bDestroying || motion.which == SDL_TOUCH_MOUSEID)
+        return;
+    W32PostMove(pWnd, motion.x, motion.y);
+}
+
+void W32PostClick(HWND hWnd, bool bRight, POINT pt, Uint32 dwTime)
+{
+    const W32Window* pWnd = W32Find(hWnd);
+    if (pWnd == nullptr)
+        return;
+    g_dwTime = dwTime;
+    W32PostMove(pWnd, pt.x, pt.y);
+    const Uint32 nMask = bRight ? SDL_BUTTON_RMASK : SDL_BUTTON_LMASK;
+    const LPARAM lParam = MAKELPARAM(pt.x, pt.y);
+    W32Post(hWnd, bRight ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, W32MouseKeys(g_nButtons | nMask, g_nEventMod), lParam,
+            g_nEventMod);
+    W32Post(hWnd, bRight ? WM_RBUTTONUP : WM_LBUTTONUP, W32MouseKeys(g_nButtons & ~nMask, g_nEventMod), lParam,
+            g_nEventMod);
 }
 
 // ---- Window events
@@ -364,6 +387,11 @@ void W32TranslateEvent(const SDL_Event& ev)
     case SDL_MOUSEMOTION:
         W32MotionEvent(ev.motion);
         break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        W32TouchEvent(ev.tfinger);
+        break;
     default:
         break;
     }
@@ -381,6 +409,7 @@ static void W32Pump()
         W32X11Route(&ev);
         W32TranslateEvent(ev);
     }
+    W32DeliverHold(SDL_GetTicks());
 }
 
 static bool W32Matches(const MSG& msg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)

@@ -295,6 +295,8 @@ bool W32IsInput(Uint32 nType)
 void W32RunBox(W32Box* pBox, SDL_Window* pWindow)
 {
     const Uint32 nBoxId = SDL_GetWindowID(pWindow);
+    // The fingers' events are dropped here, their lifts among them.
+    W32ForgetTouches();
     W32Paint(pBox, pWindow);
     for (;;) {
         SDL_Event ev;

@@ -23,6 +23,8 @@ bool W32EndsWait(const SDL_Event& ev)
     case SDL_KEYUP:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+    case SDL_FINGERDOWN:  // may start a hold, which the next wait must time
+    case SDL_FINGERUP:
     case SDL_WINDOWEVENT:
     case SDL_QUIT:
         return true;
@@ -60,9 +62,7 @@ bool W32WaitForX(Display* pDisplay, Clock::time_point tDeadline)
 }
 #endif
 
-}  // namespace
-
-bool W32WaitForInput(HWND hWnd, Clock::time_point tDeadline)
+bool W32WaitUntil(HWND hWnd, Clock::time_point tDeadline)
 {
     const W32Window* pWnd = W32Find(hWnd);
     // A hidden window gets no input, and SDL would wait for it by polling.
@@ -91,6 +91,20 @@ bool W32WaitForInput(HWND hWnd, Clock::time_point tDeadline)
         if (W32EndsWait(ev))
             return true;
     }
+}
+
+}  // namespace
+
+bool W32WaitForInput(HWND hWnd, Clock::time_point tDeadline)
+{
+    // A touch held still becomes a right click at its moment, which no event
+    // marks: the wait ends then, as for input.
+    Clock::time_point tHold;
+    if (W32TouchDeadline(&tHold) && tHold < tDeadline) {
+        W32WaitUntil(hWnd, tHold);
+        return true;
+    }
+    return W32WaitUntil(hWnd, tDeadline);
 }
 
 int W32StillTicks(int)

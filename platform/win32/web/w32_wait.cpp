@@ -27,8 +27,8 @@ EM_ASYNC_JS(int, W32BrowserTurn, (int nMs), {
             if (turn.end)
                 setTimeout(() => turn.end && turn.end(1), 0);
         };
-        for (const type of ['keydown', 'keyup', 'mousedown', 'mouseup', 'wheel', 'touchstart', 'touchend', 'resize',
-                            'focus', 'blur'])
+        for (const type of ['keydown', 'keyup', 'mousedown', 'mouseup', 'wheel', 'touchstart', 'touchend',
+                            'touchcancel', 'resize', 'focus', 'blur'])
             window.addEventListener(type, onInput, { capture: true, passive: true });
     }
     return await new Promise((resolve) => {
@@ -41,13 +41,25 @@ EM_ASYNC_JS(int, W32BrowserTurn, (int nMs), {
     });
 });
 
-}  // namespace
-
-bool W32WaitForInput(HWND, std::chrono::steady_clock::time_point tDeadline)
+bool W32WaitUntil(std::chrono::steady_clock::time_point tDeadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now());
     const bool bInput = W32BrowserTurn(static_cast<int>(std::max<long long>(left.count(), 0))) != 0;
     return bInput || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+}  // namespace
+
+bool W32WaitForInput(HWND, std::chrono::steady_clock::time_point tDeadline)
+{
+    // A touch held still becomes a right click at its moment, which no event
+    // marks: the turn ends then, as for input.
+    std::chrono::steady_clock::time_point tHold;
+    if (W32TouchDeadline(&tHold) && tHold < tDeadline) {
+        W32WaitUntil(tHold);
+        return true;
+    }
+    return W32WaitUntil(tDeadline);
 }
 
 int W32StillTicks(int nRate)
