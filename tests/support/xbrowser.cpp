@@ -45,7 +45,22 @@ Site::~Site()
         fs::remove_all(m_sDir, error);
 }
 
-bool Site::Create(const std::string& sPageDir, std::string* psWhy)
+// Python's file server, with headers of the test's own on every answer.
+const char* const SERVER = R"(
+import functools, http.server, json, sys
+headers = json.loads(sys.argv[2])
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        for name, value in headers:
+            self.send_header(name, value)
+        super().end_headers()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=sys.argv[1]))
+print("serving on port", server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+bool Site::Create(const std::string& sPageDir, std::string* psWhy,
+                  const std::vector<std::pair<std::string, std::string>>& aHeaders)
 {
     for (const char* pszFile : {"index.html", "brindlewick.js", "brindlewick.wasm"}) {
         if (::access((sPageDir + "/" + pszFile).c_str(), R_OK) != 0) {
@@ -69,8 +84,7 @@ bool Site::Create(const std::string& sPageDir, std::string* psWhy)
 
     // Port 0: the kernel picks a free one, which the server announces.
     const std::string sLog = m_sDir + "/server.log";
-    if (!m_server.Start({"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", m_sRoot, "0"}, {},
-                        m_sDir, sLog)) {
+    if (!m_server.Start({"python3", "-u", "-c", SERVER, m_sRoot, nlohmann::json(aHeaders).dump()}, {}, m_sDir, sLog)) {
         *psWhy = "python3 could not be started";
         return false;
     }
@@ -201,9 +215,22 @@ bool Browser::Request(const nlohmann::json& request, nlohmann::json* pValue, std
     return true;
 }
 
-bool Browser::Open(const std::string& sUrl, long nFixedTime, bool bCache)
+namespace {
+
+void PutScreen(const Screen& screen, nlohmann::json* pRequest)
+{
+    (*pRequest)["width"] = screen.nWidth;
+    (*pRequest)["height"] = screen.nHeight;
+    (*pRequest)["scale"] = screen.dScale;
+    (*pRequest)["mobile"] = screen.bMobile;
+}
+
+}  // namespace
+
+bool Browser::Open(const std::string& sUrl, long nFixedTime, bool bCache, const Screen& screen)
 {
     nlohmann::json request{{"cmd", "open"}, {"url", sUrl}, {"cache", bCache}};
+    PutScreen(screen, &request);
     if (nFixedTime >= 0)
         request["fixedTimeMs"] = static_cast<double>(nFixedTime) * 1000.0;
     return Request(request, nullptr);
@@ -243,6 +270,27 @@ bool Browser::Click(int x, int y, const std::string& sButton)
     return Request({{"cmd", "click"}, {"x", x}, {"y", y}, {"button", sButton}}, nullptr);
 }
 
+bool Browser::Tap(int x, int y, int nHoldMs)
+{
+    return Request({{"cmd", "tap"}, {"x", x}, {"y", y}, {"holdMs", nHoldMs}}, nullptr);
+}
+
+bool Browser::Gesture(const std::string& sKind, double x, double y)
+{
+    return Request({{"cmd", "gesture"}, {"kind", sKind}, {"x", x}, {"y", y}}, nullptr);
+}
+
+bool Browser::Violations(std::vector<std::string>* paViolations)
+{
+    nlohmann::json value;
+    if (!Request({{"cmd", "violations"}}, &value) || !value.is_array())
+        return false;
+    paViolations->clear();
+    for (const auto& violation : value)
+        paViolations->push_back(violation.is_string() ? violation.get<std::string>() : violation.dump());
+    return true;
+}
+
 bool Browser::Key(const std::string& sKey, int nRepeats)
 {
     return Request({{"cmd", "key"}, {"key", sKey}, {"repeats", nRepeats}}, nullptr);
@@ -250,7 +298,14 @@ bool Browser::Key(const std::string& sKey, int nRepeats)
 
 bool Browser::Viewport(int nWidth, int nHeight)
 {
-    return Request({{"cmd", "viewport"}, {"width", nWidth}, {"height", nHeight}}, nullptr);
+    return Viewport(Screen{nWidth, nHeight});
+}
+
+bool Browser::Viewport(const Screen& screen)
+{
+    nlohmann::json request{{"cmd", "viewport"}};
+    PutScreen(screen, &request);
+    return Request(request, nullptr);
 }
 
 double Browser::RendererCpuSeconds()
