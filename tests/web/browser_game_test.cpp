@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -172,10 +173,8 @@ protected:
         EXPECT_GE(layout.dFrameTop, 0);
         EXPECT_LE(layout.dFrameLeft + layout.dFrameWidth, layout.dViewWidth + 0.01);
         EXPECT_LE(layout.dFrameTop + layout.dFrameHeight, layout.dViewHeight + 0.01);
-        // Within what the browser's layout keeps of a CSS size, 1/64 pixel.
-        const double dLayoutStep = layout.dRatio / 64 + 1e-3;
-        EXPECT_NEAR(layout.dCssWidth * layout.dRatio, layout.nWidth, dLayoutStep) << "the browser scales the canvas";
-        EXPECT_NEAR(layout.dCssHeight * layout.dRatio, layout.nHeight, dLayoutStep) << "the browser scales the canvas";
+        EXPECT_NEAR(layout.dCssWidth * layout.dRatio, layout.nWidth, 1e-3) << "the browser scales the canvas";
+        EXPECT_NEAR(layout.dCssHeight * layout.dRatio, layout.nHeight, 1e-3) << "the browser scales the canvas";
         EXPECT_NEAR(static_cast<double>(layout.nWidth) / layout.nHeight, 4.0 / 3.0, 0.005);
         // As large as there is room for: one side of the window spans the viewport
         // (a phone has no margin), or comes close (a desktop keeps one, and the
@@ -184,6 +183,25 @@ protected:
         EXPECT_TRUE(layout.dFrameWidth >= layout.dViewWidth - dSpare || layout.dFrameHeight >= layout.dViewHeight - dSpare)
             << "a " << layout.dFrameWidth << " x " << layout.dFrameHeight << " window in a " << layout.dViewWidth
             << " x " << layout.dViewHeight << " viewport";
+        // The screen shows the canvas one for one, unscaled and unshifted: the
+        // browser resamples nothing.
+        xh::Image canvas, shot;
+        std::string sWhy;
+        const std::string sShot = m_site.Dir() + "/shot.png";
+        ASSERT_TRUE(m_pBrowser->Canvas(&canvas)) << m_pBrowser->Error();
+        ASSERT_TRUE(m_pBrowser->Screenshot(sShot)) << m_pBrowser->Error();
+        ASSERT_TRUE(xg::LoadPicture(sShot, &shot, &sWhy)) << sWhy;
+        const int nLeft = static_cast<int>(std::lround(layout.dCssLeft * layout.dRatio));
+        const int nTop = static_cast<int>(std::lround(layout.dCssTop * layout.dRatio));
+        EXPECT_NEAR(layout.dCssLeft * layout.dRatio, nLeft, 1e-3) << "the canvas stands between device pixels";
+        EXPECT_NEAR(layout.dCssTop * layout.dRatio, nTop, 1e-3) << "the canvas stands between device pixels";
+        ASSERT_GE(shot.width, nLeft + canvas.width);
+        ASSERT_GE(shot.height, nTop + canvas.height);
+        int nDiffer = 0;
+        for (int y = 0; y < canvas.height; y++)
+            for (int x = 0; x < canvas.width; x++)
+                nDiffer += ((shot.At(nLeft + x, nTop + y) ^ canvas.At(x, y)) & 0xFFFFFF) != 0;
+        EXPECT_EQ(nDiffer, 0) << "pixels of the screen differ from the canvas's own";
         // The line on how to play is in view too.
         EXPECT_EQ(m_pBrowser->Eval("(() => { const r = document.getElementById('help').getBoundingClientRect();"
                                    " return r.height > 0 && r.top >= 0 && r.bottom <= innerHeight &&"
@@ -388,7 +406,8 @@ TEST_F(BrowserGame, GesturesOverTheGameMoveNothing)
 
 // At twice the pixels of a CSS pixel, the canvas has twice the pixels too
 // and shows the program's frame stretched by the layer; a click still hits
-// its lamp, and the window moved to a screen of another ratio is refitted.
+// its lamp, and the window moved to a screen of another ratio (1.5, where
+// only every second CSS pixel is a whole device pixel) is refitted.
 TEST_F(BrowserGame, ADesktopAtRatioTwoIsDrawnInDevicePixels)
 {
     const xw::Screen screen{1280, 800, 2.0, false};
@@ -400,11 +419,13 @@ TEST_F(BrowserGame, ADesktopAtRatioTwoIsDrawnInDevicePixels)
     ClickLamp(3, 2, "left");
     const xg::Board after = xg::Toggled(m_board, 3, 2);
     ASSERT_TRUE(Shows(after, 1));
-    const xw::Screen other{1200, 760, 1.0, false};
+    const xw::Screen other{1200, 760, 1.5, false};
     ASSERT_TRUE(m_pBrowser->Viewport(other));
     ASSERT_TRUE(m_pBrowser->WaitFor("document.getElementById('canvas').width < " + std::to_string(nWidth), 10s));
     EXPECT_TRUE(Shows(after, 1));
     ExpectFitsSharply(other);
+    ClickLamp(3, 2, "left");
+    EXPECT_TRUE(Shows(m_board, 2));
 }
 
 // The size warning comes before the first frame, as a dialog over the page

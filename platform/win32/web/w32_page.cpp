@@ -51,6 +51,35 @@ bool W32Measure(W32PageRoom* pRoom)
     return true;
 }
 
+// The fewest CSS pixels, up to four, that make a whole number of device
+// pixels at this ratio (1 at 1, 2 or 3; 2 at 1.5; 4 at 1.25); 0 for none.
+int W32WholeStep(double dRatio)
+{
+    for (int n = 1; n <= 4; n++)
+        if (std::fabs(n * dRatio - std::round(n * dRatio)) < 1e-4)
+            return n;
+    return 0;
+}
+
+// Gives the canvas its CSS size and moves its frame by less than a step so
+// that the canvas stands on a multiple of dStep CSS pixels, where the
+// browser does not resample it. The frame's offset is its own (relative), so
+// the page's layout and the room it measures stay as they were.
+EM_JS(void, W32PlaceCanvas, (double dWidth, double dHeight, double dStep), {
+    const canvas = Module['canvas'];
+    canvas.style.width = dWidth + 'px';
+    canvas.style.height = dHeight + 'px';
+    const frame = canvas.parentElement && canvas.parentElement.closest('[data-frame]');
+    if (!frame)
+        return;
+    frame.style.left = '0px';
+    frame.style.top = '0px';
+    const r = canvas.getBoundingClientRect();
+    const nudge = (v) => Math.round(v / dStep) * dStep - v;
+    frame.style.left = nudge(r.left) + 'px';
+    frame.style.top = nudge(r.top) + 'px';
+});
+
 // Width over height of the client area the program asked for: the outer size
 // it gave at creation, in CSS pixels, less the frame. Taken at the first fit.
 double g_dAspect = 0;
@@ -268,19 +297,37 @@ bool W32PageFit(SDL_Window* pWindow)
         const double dWidth = nOuterWidth - room.dLeft - room.dRight, dHeight = nOuterHeight - room.dTop - room.dBottom;
         g_dAspect = dWidth >= 1 && dHeight >= 1 ? dWidth / dHeight : static_cast<double>(nOuterWidth) / nOuterHeight;
     }
-    // The room in device pixels; a hair's allowance keeps a CSS size that is
-    // a whole number of device pixels from losing one to rounding.
-    const double dRoomWidth = (room.dStageWidth - room.dLeft - room.dRight) * room.dRatio + 1e-6;
-    const double dRoomHeight = (room.dStageHeight - room.dTop - room.dBottom) * room.dRatio + 1e-6;
-    const int nWidth = std::max(1, static_cast<int>(std::floor(std::min(dRoomWidth, dRoomHeight * g_dAspect))));
-    const int nHeight =
-        std::max(1, std::min(static_cast<int>(std::floor(dRoomHeight)), static_cast<int>(std::lround(nWidth / g_dAspect))));
+    // The room in CSS pixels; a hair's allowance keeps a size that fits
+    // exactly from losing a step to rounding.
+    const double dRoomWidth = room.dStageWidth - room.dLeft - room.dRight + 1e-6;
+    const double dRoomHeight = room.dStageHeight - room.dTop - room.dBottom + 1e-6;
+    int nWidth, nHeight;
+    double dStep;  // CSS pixels between the places the canvas may stand
+    if (const int nStep = W32WholeStep(room.dRatio); nStep > 0) {
+        // A size and a place of whole steps are whole device pixels, which a
+        // browser shows one for one however it rounds its layout.
+        const auto down = [nStep](double d) { return std::max(1, static_cast<int>(std::floor(d / nStep))) * nStep; };
+        const auto nearest = [nStep](double d) { return std::max(1, static_cast<int>(std::lround(d / nStep))) * nStep; };
+        const int nCssWidth = down(std::min(dRoomWidth, dRoomHeight * g_dAspect));
+        const int nCssHeight = std::min(down(dRoomHeight), nearest(nCssWidth / g_dAspect));
+        nWidth = static_cast<int>(std::lround(nCssWidth * room.dRatio));
+        nHeight = static_cast<int>(std::lround(nCssHeight * room.dRatio));
+        dStep = nStep;
+    } else {
+        // No whole number of device pixels in a few CSS pixels: the device's
+        // pixels, and the nearest places to them.
+        const double dWidth = dRoomWidth * room.dRatio, dHeight = dRoomHeight * room.dRatio;
+        nWidth = std::max(1, static_cast<int>(std::floor(std::min(dWidth, dHeight * g_dAspect))));
+        nHeight = std::max(1, std::min(static_cast<int>(std::floor(dHeight)),
+                                       static_cast<int>(std::lround(nWidth / g_dAspect))));
+        dStep = 1 / room.dRatio;
+    }
     int nOldWidth = 0, nOldHeight = 0;
     SDL_GetWindowSize(pWindow, &nOldWidth, &nOldHeight);
     // Setting the canvas's size clears it, even to the size it has.
     if (nWidth != nOldWidth || nHeight != nOldHeight)
         SDL_SetWindowSize(pWindow, nWidth, nHeight);
-    emscripten_set_element_css_size("#canvas", nWidth / room.dRatio, nHeight / room.dRatio);
+    W32PlaceCanvas(nWidth / room.dRatio, nHeight / room.dRatio, dStep);
     return true;
 }
 
