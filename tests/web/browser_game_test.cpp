@@ -354,6 +354,13 @@ TEST_F(BrowserGame, APhoneShowsTheWholeWindowSharplyUprightAndTurned)
     EXPECT_NEAR(Measure().dFrameWidth, 390, 1) << "upright, the window spans the phone's width";
     EXPECT_EQ(m_pBrowser->Eval("getComputedStyle(document.querySelector('.by-touch')).display"), "inline");
     EXPECT_EQ(m_pBrowser->Eval("getComputedStyle(document.querySelector('.by-mouse')).display"), "none");
+    // The browser's toolbar takes a little of the height: the window keeps its
+    // size but moves, and must still stand on whole pixels.
+    const xw::Screen toolbar{PHONE_UPRIGHT.nWidth, PHONE_UPRIGHT.nHeight - 57, PHONE_UPRIGHT.dScale, true};
+    ASSERT_TRUE(m_pBrowser->Viewport(toolbar));
+    ASSERT_TRUE(m_pBrowser->WaitFor("innerHeight === " + std::to_string(toolbar.nHeight), 10s));
+    EXPECT_TRUE(Shows(m_board, 0));
+    ExpectFitsSharply(toolbar);
     ASSERT_TRUE(m_pBrowser->Viewport(PHONE_TURNED));
     ASSERT_TRUE(m_pBrowser->WaitFor("document.getElementById('canvas').getBoundingClientRect().height > 300", 10s));
     EXPECT_TRUE(Shows(m_board, 0));

@@ -84,18 +84,22 @@ EM_JS(void, W32PlaceCanvas, (double dWidth, double dHeight, double dStep), {
 // it gave at creation, in CSS pixels, less the frame. Taken at the first fit.
 double g_dAspect = 0;
 
-// Calls pfnRefit whenever the room may have changed: the stage's size (the
-// browser's window, a turned phone, the page's own layout) or the device
-// pixel ratio (zoom, another screen), which need not change any CSS size.
-// Nothing is called once the program has ended.
+// Calls pfnRefit whenever the room or its place may have changed without the
+// browser's window changing (which the resize callback sees): the size of the
+// stage or of what stands beside it (the page's own layout, its fonts
+// arriving), or the device pixel ratio (zoom, another screen), which need
+// not change any CSS size. Nothing is called once the program has ended.
 EM_JS(void, W32WatchPage, (int pfnRefit), {
     const refit = () => {
         if (!ABORT && !runtimeExited)
             wasmTable.get(pfnRefit)();
     };
     const stage = document.querySelector('[data-stage]');
-    if (stage && typeof ResizeObserver === 'function')
-        new ResizeObserver(refit).observe(stage);
+    if (stage && typeof ResizeObserver === 'function') {
+        const observer = new ResizeObserver(refit);
+        for (const element of stage.parentElement ? stage.parentElement.children : [stage])
+            observer.observe(element);
+    }
     const watchRatio = () => {
         matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', () => {
             watchRatio();
@@ -114,10 +118,13 @@ void W32Refit()
     }
 }
 
+// A new size of the browser's window clears the canvas (SDL sets its size
+// again) and may move the room even where it keeps its size.
 EM_BOOL W32OnPageResize(int, const EmscriptenUiEvent*, void*)
 {
     for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd))
         W32Find(hWnd)->nEpoch++;
+    W32Refit();
     return EM_FALSE;
 }
 
