@@ -147,6 +147,17 @@ protected:
         CanvasPoint(nX + xg::CELL / 2, nY + xg::CELL / 2, pnX, pnY);
     }
 
+    // The middle of an element of the page, in canvas pixels (input goes there).
+    void CanvasPixelOf(const std::string& sSelector, int* pnX, int* pnY)
+    {
+        const nlohmann::json at = m_pBrowser->Eval("(() => { const r = document.querySelector('" + sSelector +
+                                                   "').getBoundingClientRect();"
+                                                   " return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+        const Layout layout = Measure();
+        *pnX = static_cast<int>(std::floor((at[0].get<double>() - layout.dCssLeft) * layout.nWidth / layout.dCssWidth));
+        *pnY = static_cast<int>(std::floor((at[1].get<double>() - layout.dCssTop) * layout.nHeight / layout.dCssHeight));
+    }
+
     void ClickLamp(int nCol, int nRow, const char* pszButton)
     {
         int nX = 0, nY = 0;
@@ -180,7 +191,8 @@ protected:
         // (a phone has no margin), or comes close (a desktop keeps one, and the
         // help line may stand below).
         const double dSpare = screen.bMobile ? 1.0 : 100.0;
-        EXPECT_TRUE(layout.dFrameWidth >= layout.dViewWidth - dSpare || layout.dFrameHeight >= layout.dViewHeight - dSpare)
+        EXPECT_TRUE(layout.dFrameWidth >= layout.dViewWidth - dSpare ||
+                    layout.dFrameHeight >= layout.dViewHeight - dSpare)
             << "a " << layout.dFrameWidth << " x " << layout.dFrameHeight << " window in a " << layout.dViewWidth
             << " x " << layout.dViewHeight << " viewport";
         // The screen shows the canvas one for one, unscaled and unshifted: the
@@ -299,16 +311,13 @@ TEST_F(BrowserGame, TheCloseBoxDestroysTheWindowAndEndsTheGame)
     for (const xw::Screen& screen : {xw::Screen{}, PHONE_UPRIGHT}) {
         Open(screen);
         ASSERT_TRUE(Shows(m_board, 0));
-        const nlohmann::json at = m_pBrowser->Eval(
-            "(() => { const r = document.querySelector('[data-close]').getBoundingClientRect();"
-            " return [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height]; })()");
-        EXPECT_GE(at[2].get<double>(), 40) << "too small a target";
-        EXPECT_GE(at[3].get<double>(), 26) << "too small a target";
-        // Where the box is, in canvas pixels: above the canvas.
-        const Layout layout = Measure();
-        const int nX = static_cast<int>((at[0].get<double>() - layout.dCssLeft) * layout.nWidth / layout.dCssWidth);
-        const int nY = static_cast<int>((at[1].get<double>() - layout.dCssTop) * layout.nHeight / layout.dCssHeight);
-        ASSERT_LT(nY, 0);
+        EXPECT_EQ(m_pBrowser->Eval("(() => { const r = document.querySelector('[data-close]').getBoundingClientRect();"
+                                   " return r.width >= 40 && r.height >= 26; })()"),
+                  true)
+            << "too small a target";
+        int nX = 0, nY = 0;
+        CanvasPixelOf("[data-close]", &nX, &nY);
+        ASSERT_LT(nY, 0) << "the close box is not above the canvas";
         if (screen.bMobile)
             ASSERT_TRUE(m_pBrowser->Tap(nX, nY)) << m_pBrowser->Error();
         else
@@ -335,7 +344,8 @@ TEST_F(BrowserGame, AResizeOfTheBrowserDoesNotLoseTheFrame)
     int nLastWidth = Measure().nWidth;
     for (auto [nWidth, nHeight] : {std::pair{900, 700}, std::pair{1200, 800}, std::pair{500, 300}}) {
         ASSERT_TRUE(m_pBrowser->Viewport(nWidth, nHeight));
-        ASSERT_TRUE(m_pBrowser->WaitFor("document.getElementById('canvas').width !== " + std::to_string(nLastWidth), 10s))
+        const std::string sResized = "document.getElementById('canvas').width !== " + std::to_string(nLastWidth);
+        ASSERT_TRUE(m_pBrowser->WaitFor(sResized, 10s))
             << "the window kept its size in a " << nWidth << " x " << nHeight << " viewport";
         EXPECT_TRUE(Shows(m_board, 0)) << "after a resize to " << nWidth << " x " << nHeight;
         ExpectFitsSharply(xw::Screen{nWidth, nHeight});
@@ -475,11 +485,9 @@ TEST_P(BrowserWarning, ComesFirstAndIsDismissedAsOnTheDesktop)
         // Held a moment: the repeats are the dialog's too.
         ASSERT_TRUE(m_pBrowser->Key(GetParam().pszKey, 3));
     } else {
-        const nlohmann::json at = m_pBrowser->Eval(
-            "(() => { const r = document.querySelector('.bw-dialog button').getBoundingClientRect(),"
-            " c = document.getElementById('canvas').getBoundingClientRect();"
-            " return [Math.round(r.left - c.left + r.width / 2), Math.round(r.top - c.top + r.height / 2)]; })()");
-        ASSERT_TRUE(m_pBrowser->Click(at[0].get<int>(), at[1].get<int>(), "left"));
+        int nX = 0, nY = 0;
+        CanvasPixelOf(".bw-dialog button", &nX, &nY);
+        ASSERT_TRUE(m_pBrowser->Click(nX, nY, "left"));
     }
     ASSERT_TRUE(m_pBrowser->WaitFor("document.querySelector('.bw-dialog') === null", 10s)) << m_pBrowser->Error();
     // The picture fitted to 640 x 480, and the board the clock gives: the
@@ -498,14 +506,17 @@ TEST_F(BrowserGame, TheWarningBoxFitsAPhone)
     Open(PHONE_UPRIGHT);
     ASSERT_TRUE(m_pBrowser->WaitFor("document.querySelector('.bw-dialog')", 20s)) << m_pBrowser->Error();
     EXPECT_EQ(m_pBrowser->Eval("(() => { const r = document.querySelector('.bw-dialog').getBoundingClientRect();"
-                               " return r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight; })()"),
+                               " return r.left >= 0 && r.top >= 0 &&"
+                               " r.right <= innerWidth && r.bottom <= innerHeight; })()"),
               true);
     EXPECT_EQ(m_pBrowser->Eval("document.activeElement === document.querySelector('.bw-dialog button')"), true);
     EXPECT_EQ(m_pBrowser->Eval("document.querySelector('.bw-dialog-text').lang"), "ko");
     EXPECT_EQ(m_pBrowser->Eval("document.querySelector('.bw-dialog-caption').lang"), "");
     ExpectStill();
     EXPECT_LE(Measure().dScrollWidth, 390);
-    ASSERT_TRUE(m_pBrowser->Eval("(() => { document.querySelector('.bw-dialog button').click(); return true; })()") == true);
+    int nX = 0, nY = 0;
+    CanvasPixelOf(".bw-dialog button", &nX, &nY);
+    ASSERT_TRUE(m_pBrowser->Tap(nX, nY)) << m_pBrowser->Error();
     EXPECT_TRUE(Shows(m_board, 0));
 }
 
