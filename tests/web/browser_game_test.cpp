@@ -496,8 +496,9 @@ TEST_P(BrowserWarning, ComesFirstAndIsDismissedAsOnTheDesktop)
     EXPECT_FALSE(Ended()) << "the key that dismissed the box reached the game";
 }
 
-// On a phone the box fits the screen, its Korean text is marked as such, and
-// its focused button leaves the view where it was.
+// On a phone the box fits the screen, upright and turned, its Korean text is
+// marked as such, and its focused button leaves the view where it was; the
+// window refitted while the box waited shows its first frame sharply.
 TEST_F(BrowserGame, TheWarningBoxFitsAPhone)
 {
     const std::string sBig = m_site.Dir() + "/800x600.jpg";
@@ -514,10 +515,18 @@ TEST_F(BrowserGame, TheWarningBoxFitsAPhone)
     EXPECT_EQ(m_pBrowser->Eval("document.querySelector('.bw-dialog-caption').lang"), "");
     ExpectStill();
     EXPECT_LE(Measure().dScrollWidth, 390);
+    // Turned while the box waits: the window is refitted under it, and the
+    // box still fits.
+    ASSERT_TRUE(m_pBrowser->Viewport(PHONE_TURNED));
+    ASSERT_TRUE(m_pBrowser->WaitFor("document.getElementById('canvas').getBoundingClientRect().height > 300", 10s));
+    EXPECT_EQ(m_pBrowser->Eval("(() => { const r = document.querySelector('.bw-dialog').getBoundingClientRect();"
+                               " return r.top >= 0 && r.bottom <= innerHeight; })()"),
+              true);
     int nX = 0, nY = 0;
     CanvasPixelOf(".bw-dialog button", &nX, &nY);
     ASSERT_TRUE(m_pBrowser->Tap(nX, nY)) << m_pBrowser->Error();
     EXPECT_TRUE(Shows(m_board, 0));
+    ExpectFitsSharply(PHONE_TURNED);
 }
 
 // Served under the strict policy, the page runs without one violation: its
