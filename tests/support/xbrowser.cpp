@@ -45,7 +45,8 @@ Site::~Site()
         fs::remove_all(m_sDir, error);
 }
 
-bool Site::Create(const std::string& sPageDir, std::string* psWhy)
+bool Site::Create(const std::string& sPageDir, std::string* psWhy,
+                  const std::vector<std::pair<std::string, std::string>>& aHeaders)
 {
     for (const char* pszFile : {"index.html", "brindlewick.js", "brindlewick.wasm"}) {
         if (::access((sPageDir + "/" + pszFile).c_str(), R_OK) != 0) {
@@ -68,7 +69,13 @@ bool Site::Create(const std::string& sPageDir, std::string* psWhy)
 
     // Port 0: the kernel picks a free one, which the server announces.
     const std::string sLog = m_sDir + "/server.log";
-    if (!m_server.Start({"/usr/bin/python3", "-u", BW_SERVE_PY, m_sRoot, "0"}, {}, m_sDir, sLog)) {
+    std::vector<std::string> aArgv = {"/usr/bin/python3", "-u", BW_SERVE_PY};
+    for (const auto& [sName, sValue] : aHeaders) {
+        aArgv.push_back("--header");
+        aArgv.push_back(sName + ": " + sValue);
+    }
+    aArgv.insert(aArgv.end(), {m_sRoot, "0"});
+    if (!m_server.Start(aArgv, {}, m_sDir, sLog)) {
         *psWhy = "python3 could not be started";
         return false;
     }
@@ -219,9 +226,22 @@ bool Browser::Request(const nlohmann::json& request, nlohmann::json* pValue, std
     return true;
 }
 
-bool Browser::Open(const std::string& sUrl, long nFixedTime, bool bCache)
+namespace {
+
+void PutScreen(const Screen& screen, nlohmann::json* pRequest)
+{
+    (*pRequest)["width"] = screen.nWidth;
+    (*pRequest)["height"] = screen.nHeight;
+    (*pRequest)["scale"] = screen.dScale;
+    (*pRequest)["mobile"] = screen.bMobile;
+}
+
+}  // namespace
+
+bool Browser::Open(const std::string& sUrl, long nFixedTime, bool bCache, const Screen& screen)
 {
     nlohmann::json request{{"cmd", "open"}, {"url", sUrl}, {"cache", bCache}};
+    PutScreen(screen, &request);
     if (nFixedTime >= 0)
         request["fixedTimeMs"] = static_cast<double>(nFixedTime) * 1000.0;
     return Request(request, nullptr);
@@ -261,6 +281,27 @@ bool Browser::Click(int x, int y, const std::string& sButton)
     return Request({{"cmd", "click"}, {"x", x}, {"y", y}, {"button", sButton}}, nullptr);
 }
 
+bool Browser::Tap(int x, int y, int nHoldMs)
+{
+    return Request({{"cmd", "tap"}, {"x", x}, {"y", y}, {"holdMs", nHoldMs}}, nullptr);
+}
+
+bool Browser::Gesture(const std::string& sKind, double x, double y)
+{
+    return Request({{"cmd", "gesture"}, {"kind", sKind}, {"x", x}, {"y", y}}, nullptr);
+}
+
+bool Browser::Violations(std::vector<std::string>* paViolations)
+{
+    nlohmann::json value;
+    if (!Request({{"cmd", "violations"}}, &value) || !value.is_array())
+        return false;
+    paViolations->clear();
+    for (const auto& violation : value)
+        paViolations->push_back(violation.is_string() ? violation.get<std::string>() : violation.dump());
+    return true;
+}
+
 bool Browser::Key(const std::string& sKey, int nRepeats)
 {
     return Request({{"cmd", "key"}, {"key", sKey}, {"repeats", nRepeats}}, nullptr);
@@ -268,7 +309,14 @@ bool Browser::Key(const std::string& sKey, int nRepeats)
 
 bool Browser::Viewport(int nWidth, int nHeight)
 {
-    return Request({{"cmd", "viewport"}, {"width", nWidth}, {"height", nHeight}}, nullptr);
+    return Viewport(Screen{nWidth, nHeight});
+}
+
+bool Browser::Viewport(const Screen& screen)
+{
+    nlohmann::json request{{"cmd", "viewport"}};
+    PutScreen(screen, &request);
+    return Request(request, nullptr);
 }
 
 bool Browser::WaitForServiceWorker(std::chrono::milliseconds timeout)

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +40,9 @@ public:
     Site& operator=(const Site&) = delete;
     ~Site();
 
-    bool Create(const std::string& sPageDir, std::string* psWhy);
+    // Every answer carries the headers given (name, value).
+    bool Create(const std::string& sPageDir, std::string* psWhy,
+                const std::vector<std::pair<std::string, std::string>>& aHeaders = {});
     bool Replace(const std::string& sName, const std::string& sFrom);  // another file under the name
     bool Remove(const std::string& sName);                            // the server answers 404
     // Another build in place of the served one: sSiteDir's files, copied,
@@ -56,6 +60,15 @@ private:
     xh::Process m_server;
 };
 
+// The browser's window: its size in CSS pixels, the device pixel ratio, and
+// whether it is a phone's (a mobile viewport, with touch).
+struct Screen {
+    int nWidth = 1024;
+    int nHeight = 768;
+    double dScale = 1.0;
+    bool bMobile = false;
+};
+
 class Browser {
 public:
     // Chromium from BW_CHROMIUM, else `chromium` on PATH; sDriver is the
@@ -69,7 +82,7 @@ public:
     // calendar clock, as libfaketime does for the desktop tests. Without
     // bCache every file is fetched afresh, past the HTTP cache and the
     // service worker, as on a first visit.
-    bool Open(const std::string& sUrl, long nFixedTime = -1, bool bCache = true);
+    bool Open(const std::string& sUrl, long nFixedTime = -1, bool bCache = true, const Screen& screen = {});
     // The value of a page expression; null after a failure (see Error()).
     nlohmann::json Eval(const std::string& sExpr);
     bool WaitFor(const std::string& sExpr, std::chrono::milliseconds timeout);
@@ -77,9 +90,17 @@ public:
     bool Canvas(xh::Image* pImage);
     bool Screenshot(const std::string& sPngPath);
     bool Click(int x, int y, const std::string& sButton);  // canvas pixels; "left" or "right"
+    // A finger down and up at a canvas pixel, held nHoldMs in between.
+    bool Tap(int x, int y, int nHoldMs = 0);
+    // A two-finger pinch ("pinch") or a one-finger drag down ("drag") from
+    // a point of the page, in CSS pixels.
+    bool Gesture(const std::string& sKind, double x, double y);
+    // What the page's content policy blocked so far; false when it cannot be read.
+    bool Violations(std::vector<std::string>* paViolations);
     // A DOM key name ("Escape", "Enter"); nRepeats auto-repeats while it is held.
     bool Key(const std::string& sKey, int nRepeats = 0);
     bool Viewport(int nWidth, int nHeight);
+    bool Viewport(const Screen& screen);
     // Until the page's service worker is active, its files cached; false when none comes.
     bool WaitForServiceWorker(std::chrono::milliseconds timeout);
     // Why Chromium would not offer to install the page (CDP Page.getInstallabilityErrors), one per line.

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Serves a folder on the loopback interface as a static host should serve the site.
 
-    serve.py [--quiet] DIR PORT    PORT 0: any free one; the first line says which
+    serve.py [--quiet] [--header NAME:VALUE]... DIR PORT
+                                   PORT 0: any free one; the first line says which
 
 Text, the module and the fonts go gzipped (level 9) to a browser that takes
 it, pictures as they are; every answer is to be revalidated (no-cache, with
 Last-Modified), and a .wasm file has the type that compiling it while it
-downloads needs. The request log goes to stderr, unless --quiet.
+downloads needs. Each --header goes on every answer too (a test's content
+security policy, say). The request log goes to stderr, unless --quiet.
 """
 import email.utils
 import gzip
@@ -26,9 +28,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
     _gzipped = {}  # (path, mtime, size) -> bytes
     _lock = threading.Lock()
+    extra_headers = []  # (name, value) on every answer
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")
+        for name, value in self.extra_headers:
+            self.send_header(name, value)
         super().end_headers()
 
     def send_head(self):
@@ -80,6 +85,10 @@ def main():
     args = sys.argv[1:]
     quiet = args[:1] == ["--quiet"]
     args = args[1:] if quiet else args
+    while args[:1] == ["--header"] and len(args) > 1 and ":" in args[1]:
+        name, value = args[1].split(":", 1)
+        Handler.extra_headers.append((name.strip(), value.strip()))
+        args = args[2:]
     if len(args) != 2 or not args[1].isdigit():
         sys.exit(__doc__)
     directory, port = args[0], int(args[1])
