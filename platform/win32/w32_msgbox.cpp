@@ -374,7 +374,7 @@ int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     if (uIcon == MB_ICONERROR || uIcon == MB_ICONWARNING || uIcon == MB_ICONINFORMATION)
         box.uIcon = uIcon;
     if (box.uIcon)
-        box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false);
+        box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false, "en");  // a Latin "!" or "i"
     if (box.pFace == nullptr)
         std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
     W32LayOut(&box, sText);
