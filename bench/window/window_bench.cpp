@@ -1,5 +1,5 @@
 // The game in a real X window: start-up against a bare SDL2 program, peak
-// memory, CPU while idle, click latency, and CPU per click at three client
+// memory, CPU and wake-ups while idle, click latency, and CPU per click at three client
 // sizes.
 //
 // Everything runs in one private Xvfb with a 3840 x 2160 screen, so that the
@@ -109,9 +109,8 @@ public:
     }
 
     // The loop's own CPU between clicks, to take off each click's: measured
-    // just after a click's frame, while the loop still wakes at every tick
-    // as it does between clicks (a second after the last change it wakes
-    // less often). The median of five spans: a click's frame costs about a
+    // just after a click's frame, with the pointer where the clicks come
+    // from, as between clicks. The median of five spans: a click's frame costs about a
     // millisecond, which one span's slow spell on a shared host outweighs.
     double IdlePercentBetweenClicks()
     {
@@ -204,7 +203,12 @@ int main(int argc, char** argv)
     Settle(watch, 300ms);
     const long nPeakKb = xb::PeakRssKb(nPid);
     std::this_thread::sleep_for(500ms);
-    const double fIdle = CpuPercentOver(nPid, 5s);
+    // At rest: ten seconds of nothing, the game's CPU and its wake-ups.
+    const std::int64_t nSwitches0 = xb::ContextSwitches(nPid);
+    const auto tRest = Clock::now();
+    const double fIdle = CpuPercentOver(nPid, 10s);
+    const double fWakeups =
+        static_cast<double>(xb::ContextSwitches(nPid) - nSwitches0) / (xb::MsSince(tRest) / 1000.0);
 
     Clicker clicker(watch, nPid);
     clicker.Aim();
@@ -259,6 +263,7 @@ int main(int argc, char** argv)
     std::printf("startup/sdl-window ratio: %.2f\n", Median(aRatio));
     std::printf("peak-rss-mb: %.1f\n", static_cast<double>(nPeakKb) / 1024.0);
     std::printf("idle-cpu-percent: %.2f\n", fIdle);
+    std::printf("idle-wakeups-per-s: %.2f\n", fWakeups);
     std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
                 Median(aLatency), CLICKS);
     for (const Size& size : aSizes)
