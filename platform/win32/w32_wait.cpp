@@ -1,6 +1,8 @@
 // The wait between frames: until input or a change to the window arrives, or
 // until the presenter's next display tick when it has one.
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <SDL_syswm.h>
 
@@ -64,26 +66,39 @@ void W32SleepUntil(std::optional<Clock::time_point> tDeadline)
 // as X events, so nothing else needs a wake-up.
 bool W32WaitForX(Display* pDisplay, std::optional<Clock::time_point> tDeadline)
 {
+    // A wait without end must not miss a signal that SDL turns into a quit
+    // event (SIGTERM, SIGINT): they stay blocked from SDL's pump, which sends
+    // the event of one already caught, until the poll, which takes them again.
+    sigset_t setQuit, setBefore;
+    sigemptyset(&setQuit);
+    sigaddset(&setQuit, SIGTERM);
+    sigaddset(&setQuit, SIGINT);
+    if (!tDeadline) {
+        pthread_sigmask(SIG_BLOCK, &setQuit, &setBefore);
+        SDL_PumpEvents();
+    }
     // Events already read off the connection (while waiting for a reply) or
     // already in SDL's queue would not wake a poll.
-    if (QLength(pDisplay) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
-        return true;
+    bool bArrived = QLength(pDisplay) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    bool bFailed = false;
     pollfd pfd{ConnectionNumber(pDisplay), POLLIN, 0};
-    for (;;) {
+    while (!bArrived && !bFailed) {
         timespec ts{};
         if (tDeadline) {
             ts = W32Left(*tDeadline);
             if (ts.tv_sec == 0 && ts.tv_nsec == 0)
-                return false;
+                break;
         }
-        const int n = ppoll(&pfd, 1, tDeadline ? &ts : nullptr, nullptr);
-        if (n > 0)
-            return true;
-        if (n < 0 && errno != EINTR)
-            break;
+        const int n = ppoll(&pfd, 1, tDeadline ? &ts : nullptr, tDeadline ? nullptr : &setBefore);
+        // A signal ends the wait too: SDL's next pump makes its event.
+        bArrived = n > 0 || (n < 0 && errno == EINTR);
+        bFailed = n < 0 && errno != EINTR;
     }
-    W32SleepUntil(tDeadline);  // the connection cannot be polled
-    return false;
+    if (!tDeadline)
+        pthread_sigmask(SIG_SETMASK, &setBefore, nullptr);
+    if (bFailed)
+        W32SleepUntil(tDeadline);  // the connection cannot be polled
+    return bArrived;
 }
 #endif
 
