@@ -297,9 +297,12 @@ void W32RunBox(W32Box* pBox, SDL_Window* pWindow)
     const Uint32 nBoxId = SDL_GetWindowID(pWindow);
     W32Paint(pBox, pWindow);
     for (;;) {
+        // Only an event can change what the box shows or end it: no timeout.
         SDL_Event ev;
-        if (!SDL_WaitEventTimeout(&ev, 500))
+        if (!SDL_WaitEvent(&ev)) {
+            SDL_Delay(100);  // an error, which waiting again at once would only repeat
             continue;
+        }
         W32X11Route(&ev);
         if (ev.type == SDL_QUIT) {
             // Ending the session ends the dialog too; the windows get their WM_CLOSE after it.
