@@ -66,6 +66,7 @@ double CpuPercentOver(pid_t nPid, std::chrono::milliseconds span)
 struct Click {
     double fLatencyMs = -1;  // press to the frame that shows it; -1: no frame came
     double fCpuMs = 0;       // the game's CPU for the press, its frame and the release, less idle
+    double fSpanMs = 0;      // the span that CPU was taken over
 };
 
 class Clicker {
@@ -104,6 +105,7 @@ public:
         // The release and the loop's next passes belong to the click too.
         std::this_thread::sleep_for(40ms);
         const double fSpan = xb::MsSince(tStart);
+        click.fSpanMs = fSpan;
         click.fCpuMs = static_cast<double>(xb::CpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
         return click;
     }
@@ -231,6 +233,7 @@ int main(int argc, char** argv)
     struct Size {
         int nWidth, nHeight;
         double fCpuMs = 0;
+        double fLoopMs = 0;  // what the loop between clicks took in a click's span, taken off
     };
     Size aSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
     for (Size& size : aSizes) {
@@ -242,7 +245,7 @@ int main(int argc, char** argv)
         clicker.Aim();
         const double fIdleHere = clicker.IdlePercentBetweenClicks();
         constexpr int SIZE_CLICKS = 40;
-        std::vector<double> aCpu;
+        std::vector<double> aCpu, aSpan;
         for (int i = 0; i < SIZE_CLICKS; i++) {
             const Click click = clicker.Once(fIdleHere);
             if (click.fLatencyMs < 0) {
@@ -252,9 +255,11 @@ int main(int argc, char** argv)
                 return 1;
             }
             aCpu.push_back(click.fCpuMs);
+            aSpan.push_back(click.fSpanMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
         }
         size.fCpuMs = Median(aCpu);
+        size.fLoopMs = fIdleHere / 100.0 * Median(aSpan);
     }
     const long nPeak4kKb = xb::PeakRssKb(nPid);
     xb::Stop(nPid);
@@ -267,7 +272,8 @@ int main(int argc, char** argv)
     std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
                 Median(aLatency), CLICKS);
     for (const Size& size : aSizes)
-        std::printf("click-cpu-ms %dx%d: %.2f\n", size.nWidth, size.nHeight, size.fCpuMs);
+        std::printf("click-cpu-ms %dx%d: %.2f (less the loop between clicks: %.2f)\n", size.nWidth, size.nHeight,
+                    size.fCpuMs, size.fLoopMs);
     std::printf("peak-rss-mb 3840x2160: %.1f\n", static_cast<double>(nPeak4kKb) / 1024.0);
     return 0;
 }
