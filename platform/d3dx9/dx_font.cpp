@@ -22,7 +22,7 @@ constexpr DWORD DX_DT_SINGLELINE = 0x00000020;
 constexpr DWORD DX_DT_NOCLIP = 0x00000100;
 constexpr DWORD DX_DT_NOPREFIX = 0x00000800;
 
-constexpr DWORD DX_ANSI_CHARSET = 0;  // the program names only the default set
+constexpr DWORD DX_ANSI_CHARSET = 0;  // ANSI_CHARSET, left out of windows.h: the program names the default set
 
 class DXFont final : public D9Unknown<ID3DXFont, IID_ID3DXFont> {
 public:
