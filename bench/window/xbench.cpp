@@ -81,6 +81,25 @@ std::int64_t CpuNs(pid_t nPid)
     return nTotal;
 }
 
+std::int64_t ContextSwitches(pid_t nPid)
+{
+    const std::string sTasks = "/proc/" + std::to_string(nPid) + "/task";
+    DIR* pDir = opendir(sTasks.c_str());
+    if (pDir == nullptr)
+        return -1;
+    std::int64_t nTotal = 0;
+    while (const dirent* pEntry = readdir(pDir)) {
+        if (pEntry->d_name[0] == '.')
+            continue;
+        std::ifstream in(sTasks + "/" + pEntry->d_name + "/status");
+        for (std::string sLine; std::getline(in, sLine);)
+            if (sLine.rfind("voluntary_ctxt_switches:", 0) == 0 || sLine.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                nTotal += std::atoll(sLine.c_str() + sLine.find(':') + 1);
+    }
+    closedir(pDir);
+    return nTotal;
+}
+
 long PeakRssKb(pid_t nPid)
 {
     std::ifstream in("/proc/" + std::to_string(nPid) + "/status");

@@ -26,6 +26,9 @@ void Stop(pid_t nPid);
 // finer than the clock ticks of /proc/PID/stat, which idle figures need.
 std::int64_t CpuNs(pid_t nPid);
 long PeakRssKb(pid_t nPid);
+// Context switches of the process's live threads, voluntary and not: each
+// is a wake-up (or a preemption) of one of them.
+std::int64_t ContextSwitches(pid_t nPid);
 
 // A private Xvfb of the given screen size on a free display.
 class XServer {

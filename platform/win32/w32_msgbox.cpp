@@ -299,9 +299,12 @@ void W32RunBox(W32Box* pBox, SDL_Window* pWindow)
     W32ForgetTouches();
     W32Paint(pBox, pWindow);
     for (;;) {
+        // Only an event can change what the box shows or end it: no timeout.
         SDL_Event ev;
-        if (!SDL_WaitEventTimeout(&ev, 500))
+        if (!SDL_WaitEvent(&ev)) {
+            SDL_Delay(100);  // an error, which waiting again at once would only repeat
             continue;
+        }
         W32X11Route(&ev);
         if (ev.type == SDL_QUIT) {
             // Ending the session ends the dialog too; the windows get their WM_CLOSE after it.
@@ -376,7 +379,7 @@ int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     if (uIcon == MB_ICONERROR || uIcon == MB_ICONWARNING || uIcon == MB_ICONINFORMATION)
         box.uIcon = uIcon;
     if (box.uIcon)
-        box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false);
+        box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false, "en");  // a Latin "!" or "i"
     if (box.pFace == nullptr)
         std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
     W32LayOut(&box, sText);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <optional>
 
 #include "windows.h"
 
@@ -32,12 +33,8 @@ unsigned W32ScreenEpoch(HWND hWnd);
 // a display has changed.
 int W32RefreshRate(HWND hWnd);
 
-// Waits until tDeadline, the presenter's next display tick, but returns early
-// (true) once input or a change to the window arrives, already queued as
-// messages: a press need not wait for the tick to be shown.
-bool W32WaitForInput(HWND hWnd, std::chrono::steady_clock::time_point tDeadline);
-
-// How many display ticks apart a still screen's passes are (one that has kept
-// its frame for a second): input ends a wait at once, so this only bounds how
-// late a change that comes without input is shown.
-int W32StillTicks(int nRate);
+// Waits until input or a change to the window arrives, already queued as
+// messages (true), or until tDeadline when there is one (false): a press
+// need not wait for the display's next tick to be shown, and a screen that
+// keeps its frame waits for nothing else.
+bool W32WaitForInput(HWND hWnd, std::optional<std::chrono::steady_clock::time_point> tDeadline);

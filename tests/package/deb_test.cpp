@@ -153,7 +153,8 @@ TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
         SKIP_OR_FAIL(sWhy);
 
     const pk::ScratchDir elsewhere("elsewhere");
-    xh::Env env = clock.Environment();
+    xh::Env env = xh::FixedLocale();
+    env.insert(env.end(), clock.Environment().begin(), clock.Environment().end());
     env.emplace_back("DISPLAY", pServer->Name());
     xh::Process game;
     ASSERT_TRUE(game.Start({(Root() / "usr/games/brindlewick").string()}, env, elsewhere.Path().string(),

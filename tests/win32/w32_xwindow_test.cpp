@@ -71,8 +71,9 @@ protected:
     {
         m_sLog = LogPath(sMode);
         std::remove(m_sLog.c_str());
-        return m_probe.Start({W32_PROBE_PATH, sMode}, {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}},
-                             W32_TEST_OUTPUT_DIR, m_sLog);
+        xh::Env env = xh::FixedLocale();
+        env.insert(env.end(), {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}});
+        return m_probe.Start({W32_PROBE_PATH, sMode}, env, W32_TEST_OUTPUT_DIR, m_sLog);
     }
 
     std::unique_ptr<xh::XServer> m_pServer;
