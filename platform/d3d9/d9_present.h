@@ -27,7 +27,7 @@ public:
 
 private:
     HRESULT ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFrame, int nWidth, int nHeight);
-    HRESULT ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight,
+    HRESULT ShowOnSurface(const std::uint32_t* pFrame, int nWidth, int nHeight,
                           const D9Changes* pChanges);
     void Pace();
 

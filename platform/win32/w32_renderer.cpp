@@ -1,5 +1,5 @@
 // How a window's pixels reach the screen: an SDL renderer on the GPU where
-// there is one, else the window's own surface.
+// there is one, else the window's own surface (on Wayland, one of the layer's).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +7,7 @@
 
 #include "w32_internal.h"
 #include "w32_sdl.h"
+#include "w32_wayland.h"
 
 namespace {
 
@@ -68,12 +69,24 @@ SDL_Renderer* W32SdlRenderer(HWND hWnd)
     return pWnd->pRenderer;
 }
 
+SDL_Surface* W32WindowSurface(SDL_Window* pWindow)
+{
+    return W32WaylandDriver() ? W32WaylandSurface(pWindow) : SDL_GetWindowSurface(pWindow);
+}
+
+int W32UpdateWindowSurface(SDL_Window* pWindow, const SDL_Rect* aRects, int nRects)
+{
+    if (W32WaylandDriver())
+        return W32WaylandUpdate(pWindow, aRects, nRects) ? 0 : -1;
+    return aRects != nullptr ? SDL_UpdateWindowSurfaceRects(pWindow, aRects, nRects) : SDL_UpdateWindowSurface(pWindow);
+}
+
 SDL_Surface* W32SdlSurface(HWND hWnd)
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr || pWnd->pWindow == nullptr || W32SdlRenderer(hWnd) != nullptr)
         return nullptr;
-    SDL_Surface* pSurface = SDL_GetWindowSurface(pWnd->pWindow);
+    SDL_Surface* pSurface = W32WindowSurface(pWnd->pWindow);
     if (pSurface == nullptr) {
         static bool bLogged = false;
         if (!bLogged)
@@ -81,4 +94,10 @@ SDL_Surface* W32SdlSurface(HWND hWnd)
         bLogged = true;
     }
     return pSurface;
+}
+
+int W32UpdateSdlSurface(HWND hWnd, const SDL_Rect* aRects, int nRects)
+{
+    SDL_Window* pWindow = W32SdlWindow(hWnd);
+    return pWindow != nullptr ? W32UpdateWindowSurface(pWindow, aRects, nRects) : -1;
 }
