@@ -59,6 +59,10 @@ HWND W32NextWindow(HWND hAfter);
 // The client size in SDL window coordinates, the units of mouse positions.
 void W32ClientSize(const W32Window* pWnd, int* pnWidth, int* pnHeight);
 
+// False when a new window could be drawn neither on a GPU nor into a
+// surface: nothing the program draws would be seen.
+bool W32CanDraw(SDL_Window* pWindow);
+
 // The surface a window without a GPU renderer is drawn into, and its update:
 // SDL's window surface, or on Wayland the layer's own (w32_wayland.h).
 SDL_Surface* W32WindowSurface(SDL_Window* pWindow);

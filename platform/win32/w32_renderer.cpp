@@ -1,8 +1,9 @@
 // How a window's pixels reach the screen: an SDL renderer on the GPU where
 // there is one, else the window's own surface (on Wayland, one of the layer's).
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "w32_internal.h"
@@ -19,11 +20,16 @@ bool W32MayHaveGpu()
 {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr)
         return true;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
-        if (entry.path().filename().string().rfind("renderD", 0) == 0)
-            return true;
-    return false;
+    // Read without std::filesystem, which needs memory a window's creation
+    // must not fail for.
+    DIR* pDir = opendir("/dev/dri");
+    if (pDir == nullptr)
+        return false;
+    bool bFound = false;
+    while (const dirent* pEntry = readdir(pDir))
+        bFound = bFound || std::strncmp(pEntry->d_name, "renderD", 7) == 0;
+    closedir(pDir);
+    return bFound;
 }
 
 // True for a GL renderer whose driver rasterises on the CPU (an X server
@@ -67,6 +73,11 @@ SDL_Renderer* W32SdlRenderer(HWND hWnd)
         pWnd->bSurfaceOnly = pWnd->pRenderer == nullptr;
     }
     return pWnd->pRenderer;
+}
+
+bool W32CanDraw(SDL_Window* pWindow)
+{
+    return W32MayHaveGpu() || W32WindowSurface(pWindow) != nullptr;
 }
 
 SDL_Surface* W32WindowSurface(SDL_Window* pWindow)

@@ -299,6 +299,15 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         g_mapWindows.erase(hWnd);
         return NULL;
     }
+    // A window nobody can see would leave the program running unseen, as
+    // without a display.
+    if (!W32CanDraw(pWindow)) {
+        std::fprintf(stderr, "win32: windows cannot be drawn on this display: %s\n", SDL_GetError());
+        W32WaylandForget(pWindow);
+        SDL_DestroyWindow(pWindow);
+        g_mapWindows.erase(hWnd);
+        return NULL;
+    }
     W32X11Track(pWindow);
 
     g_nNextHandle += 4;
