@@ -82,6 +82,8 @@ void CollectViews(const nlohmann::json& node, std::vector<View>* paViews)
         view.nPid = node.value("pid", 0);
         view.sName = node["name"].is_string() ? node["name"].get<std::string>() : "";
         view.sAppId = node["app_id"].is_string() ? node["app_id"].get<std::string>() : "";
+        if (node.contains("window_properties") && node["window_properties"]["class"].is_string())
+            view.sClass = node["window_properties"]["class"].get<std::string>();
         view.bFloating = sType == "floating_con";
         const auto& rect = node["rect"];
         const auto& window = node["window_rect"];
@@ -197,13 +199,17 @@ bool Compositor::Click(int x, int y, int nButton)
 
 // ---- sway -------------------------------------------------------------------
 
-std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy)
+std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy, bool bXwayland)
 {
     for (const char* pszTool : {"/usr/bin/sway", "/usr/bin/grim", "/usr/bin/wtype"})
         if (::access(pszTool, X_OK) != 0) {
             *psWhy = std::string(pszTool) + " is not installed (packages sway, grim, wtype)";
             return nullptr;
         }
+    if (bXwayland && ::access("/usr/bin/Xwayland", X_OK) != 0) {
+        *psWhy = "Xwayland is not installed (package xwayland)";
+        return nullptr;
+    }
     std::unique_ptr<Compositor> pSway(new Compositor);
     char szDir[] = "/tmp/xw-sway-XXXXXX";
     if (::mkdtemp(szDir) == nullptr) {
@@ -219,8 +225,12 @@ std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy)
     // Windows have no frame, so that a size asked for a window is its
     // client's; a new one is tiled.
     std::ofstream(sConfig) << "output HEADLESS-1 resolution " << SCREEN_WIDTH << "x" << SCREEN_HEIGHT
-                           << "\nxwayland disable\nfocus_follows_mouse no\n"
-                              "default_border none\ndefault_floating_border none\n";
+                           << "\nxwayland " << (bXwayland ? "force" : "disable")
+                           << "\nfocus_follows_mouse no\ndefault_border none\ndefault_floating_border none\n";
+    // Xwayland as sway starts it refuses clients of another uid, the tests'.
+    const std::string sXwayland = pSway->m_sDir + "/xwayland";
+    std::ofstream(sXwayland) << "#!/bin/sh\nexec Xwayland -ac \"$@\"\n";
+    ::chmod(sXwayland.c_str(), 0755);
     const bool bRoot = ::geteuid() == 0;
     std::vector<std::string> aArgs;
     if (bRoot) {
@@ -235,7 +245,8 @@ std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy)
     for (const char* psz : {"env", "-i"})
         aArgs.emplace_back(psz);
     aArgs.insert(aArgs.end(), {"HOME=" + sHome, "XDG_RUNTIME_DIR=" + pSway->m_sRuntime, "WLR_BACKENDS=headless",
-                               "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", sConfig});
+                               "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "WLR_XWAYLAND=" + sXwayland,
+                               "PATH=/usr/bin:/bin", "sway", "-c", sConfig});
     if (!pSway->m_sway.Start(aArgs, {}, "", pSway->m_sDir + "/sway.log")) {
         *psWhy = "sway could not be started";
         return nullptr;
@@ -259,6 +270,20 @@ std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy)
         return nullptr;
     }
     pSway->m_env = {{"WAYLAND_DISPLAY", pSway->m_sSocket}, {"XDG_RUNTIME_DIR", pSway->m_sRuntime}};
+    if (bXwayland) {
+        // sway gives the programs it starts its Xwayland's display.
+        const std::string sFile = pSway->m_sRuntime + "/display";
+        if (!pSway->Command("exec echo $DISPLAY > " + sFile) ||
+            !xh::WaitFor(
+                [&] {
+                    std::ifstream in(sFile);
+                    return static_cast<bool>(in >> pSway->m_sXDisplay) && pSway->m_sXDisplay[0] == ':';
+                },
+                20s)) {
+            *psWhy = "sway's Xwayland has no display";
+            return nullptr;
+        }
+    }
     if (!pSway->OpenPointer(psWhy))
         return nullptr;
     return pSway;

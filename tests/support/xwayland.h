@@ -40,20 +40,23 @@ struct View {
     long nId = 0;            // sway's con_id, for [con_id=N] commands
     int nPid = 0;
     std::string sName;       // the title
-    std::string sAppId;
+    std::string sAppId;      // a Wayland client's
+    std::string sClass;      // an X client's (WM_CLASS), through Xwayland
     bool bFloating = false;
     xh::Rect content;        // the client's area, absolute on the output
 };
 
 class Compositor {
 public:
-    static std::unique_ptr<Compositor> Start(std::string* psWhy);
+    // With bXwayland, X clients too, on the display XDisplay() names.
+    static std::unique_ptr<Compositor> Start(std::string* psWhy, bool bXwayland = false);
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
     // For programs that are to connect: WAYLAND_DISPLAY, XDG_RUNTIME_DIR.
     const xh::Env& Environment() const { return m_env; }
+    const std::string& XDisplay() const { return m_sXDisplay; }
     bool Running() { return m_sway.Running(); }
 
     // A sway command ("[con_id=3] kill"); true when sway ran all of it.
@@ -87,6 +90,7 @@ private:
     std::string m_sRuntime;  // XDG_RUNTIME_DIR
     std::string m_sSocket;   // the Wayland socket, absolute
     std::string m_sIpc;      // sway's IPC socket
+    std::string m_sXDisplay; // ":N" of its Xwayland
     xh::Env m_env;
     xh::Process m_sway;
     struct Pointer;

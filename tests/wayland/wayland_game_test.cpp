@@ -31,10 +31,12 @@ constexpr int TOLERANCE = 6;
 
 class WaylandGame : public ::testing::Test {
 protected:
+    explicit WaylandGame(bool bXwayland = false) : m_bXwayland(bXwayland) {}
+
     void SetUp() override
     {
         std::string sWhy;
-        m_pSway = xw::Compositor::Start(&sWhy);
+        m_pSway = xw::Compositor::Start(&sWhy, m_bXwayland);
         if (!m_pSway)
             SKIP_OR_FAIL(sWhy);
         if (!m_clock.Start(&sWhy))
@@ -58,13 +60,19 @@ protected:
             fs::remove_all(m_dir);
     }
 
-    // Starts the game with no X display to fall back on, and waits for its window.
+    // Starts the game, with no X display to fall back on unless sway runs
+    // Xwayland, and waits for its window.
     void Launch()
     {
         xh::Env env = m_clock.Environment();
         const xh::Env& wayland = m_pSway->Environment();
         env.insert(env.end(), wayland.begin(), wayland.end());
-        ASSERT_TRUE(m_game.Start({"env", "-u", "DISPLAY", GAME_PATH}, env, m_dir.string(), LogPath()));
+        std::vector<std::string> aArgs = {"env", "-u", "DISPLAY", GAME_PATH};
+        if (m_bXwayland) {
+            env.push_back({"DISPLAY", m_pSway->XDisplay()});
+            aArgs = {GAME_PATH};
+        }
+        ASSERT_TRUE(m_game.Start(aArgs, env, m_dir.string(), LogPath()));
         ASSERT_TRUE(m_pSway->FindView("Brindlewick", 60s, &m_view)) << "the game window never appeared\n" << ReadLog();
     }
 
@@ -180,6 +188,7 @@ protected:
             30s);
     }
 
+    const bool m_bXwayland;
     std::unique_ptr<xw::Compositor> m_pSway;
     xh::FixedClock m_clock;
     xh::Process m_game;
@@ -305,6 +314,24 @@ TEST_F(WaylandGame, SigtermWhileTheBoxIsUpEndsTheGameAndLeavesTheCompositorRunni
     ExpectExit(0);
     EXPECT_TRUE(m_pSway->Command("nop")) << "sway no longer answers";
     EXPECT_TRUE(m_pSway->Running());
+}
+
+// With an X display too, SDL picks X11, through sway's Xwayland.
+class XwaylandGame : public WaylandGame {
+protected:
+    XwaylandGame() : WaylandGame(true) {}
+};
+
+TEST_F(XwaylandGame, WithAnXDisplayTooTheGameRunsThroughXwaylandNamedForTheLauncher)
+{
+    Launch();
+    EXPECT_EQ(m_view.sClass, APP_ID);
+    EXPECT_TRUE(m_view.sAppId.empty()) << "a native Wayland window, app id " << m_view.sAppId;
+    ASSERT_TRUE(Shows(m_board));
+    ClickLamp(1, 1, 1);
+    ASSERT_TRUE(Shows(xg::Toggled(m_board, 1, 1)));
+    ASSERT_TRUE(m_pSway->Key("Escape"));
+    ExpectExit(0);
 }
 
 }  // namespace
