@@ -264,6 +264,46 @@ TEST_F(WaylandGame, ClicksHitTheirLampTiledAndAfterFloatingResizes)
     }
 }
 
+// Clicks as fast as the pointer sends them: each frame changes only a few
+// rows, shown from whichever buffer the compositor has let go of, which must
+// first catch up on the rows it missed. At the back buffer's size the screen
+// is the frame, so the outcome is checked pixel for pixel.
+TEST_F(WaylandGame, FiveHundredClicksAsFastAsTheyComeEndOnTheProgramsOwnFrame)
+{
+    Launch();
+    ASSERT_TRUE(FloatAt(xg::BB_WIDTH, xg::BB_HEIGHT));
+    ASSERT_TRUE(Shows(m_board));
+    constexpr int CLICKS = 500;
+    xg::Board expected = m_board;
+    for (int k = 0; k < CLICKS; k++) {
+        const int nCol = (k * 7) % m_board.nCols, nRow = (k * 3) % m_board.nRows;
+        int nX = 0, nY = 0;
+        xg::LampOrigin(m_board, nCol, nRow, &nX, &nY);
+        ASSERT_TRUE(m_pSway->Click(m_view.content.x + nX + 11, m_view.content.y + nY + 11, 1));
+        expected = xg::Toggled(expected, nCol, nRow);
+    }
+    ASSERT_TRUE(m_pSway->Park());
+    std::vector<std::uint32_t> aReference;
+    ASSERT_TRUE(bw::ReferenceFrame(m_dir.string(), bw::StateOf(expected, CLICKS), &aReference));
+    int nDiffer = 0, nFirst = -1;
+    const bool bSame = xh::WaitFor(
+        [&] {
+            xh::Image client;
+            if (!CaptureClient(&client) || client.argb.size() != aReference.size()) {
+                nDiffer = -1;
+                return false;
+            }
+            nDiffer = 0;
+            for (std::size_t i = 0; i < aReference.size(); i++)
+                if ((client.argb[i] ^ aReference[i]) & 0xFFFFFF && nDiffer++ == 0)
+                    nFirst = static_cast<int>(i);
+            return nDiffer == 0;
+        },
+        20s);
+    EXPECT_TRUE(bSame) << (nDiffer < 0 ? "no capture of the window at 640 x 480; " : "") << nDiffer << " pixels differ from the frame of " << CLICKS << " counted clicks, the first at ("
+                       << nFirst % xg::BB_WIDTH << ", " << nFirst / xg::BB_WIDTH << ")";
+}
+
 TEST_F(WaylandGame, EscapeEndsWithExitCodeZero)
 {
     Launch();
