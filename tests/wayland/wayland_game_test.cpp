@@ -121,7 +121,10 @@ protected:
     }
 
     // Floats the window with this client size, as a user dragging a floating
-    // window's edge would, and waits until the window has drawn at it.
+    // window's edge would, and waits until the window has drawn at it. The
+    // window must have drawn at its tiled size first: sway sizes a floating
+    // window to what its client commits, and a frame for the tiled size
+    // committed after the float would take the window back to that size.
     ::testing::AssertionResult FloatAt(int nWidth, int nHeight)
     {
         if (!m_pSway->Command("[con_id=" + std::to_string(m_view.nId) + "] floating enable, resize set " +
@@ -202,6 +205,7 @@ TEST_F(WaylandGame, TheFirstFrameIsTheProgramsOwnAndTheWindowIsNamedForTheLaunch
 {
     Launch();
     EXPECT_EQ(m_view.sAppId, APP_ID);
+    ASSERT_TRUE(Shows(m_board)) << "tiled";
     // At the back buffer's own size the stretch copies: the screen is the frame.
     ASSERT_TRUE(FloatAt(xg::BB_WIDTH, xg::BB_HEIGHT));
     std::vector<std::uint32_t> aReference;
@@ -271,6 +275,7 @@ TEST_F(WaylandGame, ClicksHitTheirLampTiledAndAfterFloatingResizes)
 TEST_F(WaylandGame, FiveHundredClicksAsFastAsTheyComeEndOnTheProgramsOwnFrame)
 {
     Launch();
+    ASSERT_TRUE(Shows(m_board)) << "tiled";
     ASSERT_TRUE(FloatAt(xg::BB_WIDTH, xg::BB_HEIGHT));
     ASSERT_TRUE(Shows(m_board));
     constexpr int CLICKS = 500;
