@@ -2,6 +2,7 @@
 #include "xwayland.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -292,7 +293,13 @@ std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy, bool bXwayland
 Compositor::~Compositor()
 {
     m_pPointer.reset();
+    const int nGroup = m_sway.Pid();
     m_sway.Stop();
+    // sway's forks inherit its SIGTERM handler, which only ends an event
+    // loop they do not run: one waiting for Xwayland to be ready outlives
+    // sway. They are all in sway's process group.
+    if (nGroup > 0)
+        ::kill(-nGroup, SIGKILL);
     if (!m_sDir.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_sDir, ec);
