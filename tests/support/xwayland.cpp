@@ -266,8 +266,12 @@ std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy, bool bXwayland
         },
         20s);
     if (!bReady || !pSway->m_sway.Running()) {
-        *psWhy = "headless sway did not start (see " + pSway->m_sDir + "/sway.log)";
-        pSway->m_sDir.clear();  // kept for its log
+        std::ifstream log(pSway->m_sDir + "/sway.log");
+        std::string sLine, sLast;
+        while (std::getline(log, sLine))
+            if (sLine.find("[ERROR]") != std::string::npos)
+                sLast = sLine;
+        *psWhy = "headless sway did not start: " + sLast;
         return nullptr;
     }
     pSway->m_env = {{"WAYLAND_DISPLAY", pSway->m_sSocket}, {"XDG_RUNTIME_DIR", pSway->m_sRuntime}};
