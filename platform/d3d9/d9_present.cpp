@@ -63,7 +63,7 @@ HRESULT D9Presenter::ShowIfNeeded(const std::uint32_t* pFrame, int nWidth, int n
     const D9Changes* pOnly = m_bShown && nEpoch == m_nEpoch ? pChanges : nullptr;
     m_bShown = false;  // a show that fails part-way leaves the screen unknown
     const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
-                                            : ShowOnSurface(pWindow, pFrame, nWidth, nHeight, pOnly);
+                                            : ShowOnSurface(pFrame, nWidth, nHeight, pOnly);
     if (FAILED(hr))
         return hr;
     m_bShown = true;
@@ -131,7 +131,7 @@ int D9ChangedBands(const D9Changes& changes, int nSrcHeight, int nDstWidth, int 
 
 }  // namespace
 
-HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight,
+HRESULT D9Presenter::ShowOnSurface(const std::uint32_t* pFrame, int nWidth, int nHeight,
                                    const D9Changes* pChanges)
 {
     static bool bLoggedSurface = false;
@@ -142,8 +142,8 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     }
     if (SDL_MUSTLOCK(pSurface) && SDL_LockSurface(pSurface) != 0)
         return D3DERR_INVALIDCALL;
-    // X11's surfaces keep the frame's own layout (the unused byte is ignored);
-    // others take a converted copy.
+    // X11's surfaces and the layer's Wayland ones keep the frame's own layout
+    // (the unused byte is ignored); others take a converted copy.
     const Uint32 eFormat = pSurface->format->format;
     const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888) &&
                          pSurface->pitch % 4 == 0;
@@ -172,7 +172,7 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     }
     if (SDL_MUSTLOCK(pSurface))
         SDL_UnlockSurface(pSurface);
-    return nBands == 0 || SDL_UpdateWindowSurfaceRects(pWindow, aBands, nBands) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    return nBands == 0 || W32UpdateSdlSurface(m_hWnd, aBands, nBands) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 void D9Presenter::Pace(bool bAtRest)

@@ -28,7 +28,7 @@ public:
 
 private:
     HRESULT ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFrame, int nWidth, int nHeight);
-    HRESULT ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight,
+    HRESULT ShowOnSurface(const std::uint32_t* pFrame, int nWidth, int nHeight,
                           const D9Changes* pChanges);
     // Show's work before the wait; *pbAtRest: the screen keeps what it
     // showed, and only input or a change to the window can call for more.

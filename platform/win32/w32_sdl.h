@@ -19,9 +19,14 @@ SDL_Window* W32SdlWindow(HWND hWnd);
 SDL_Renderer* W32SdlRenderer(HWND hWnd);
 
 // Where the window has no GPU renderer, its surface, which the default
-// WM_PAINT and the device's Present write and show (SDL_UpdateWindowSurface);
-// null otherwise or when SDL has none. A resize replaces it: ask each time.
+// WM_PAINT and the device's Present write and show (W32UpdateSdlSurface);
+// null otherwise or when there is none. It keeps what was drawn into it
+// until a resize replaces it: ask each time.
 SDL_Surface* W32SdlSurface(HWND hWnd);
+
+// Shows the rectangles of the surface that changed (all of it for none), as
+// SDL_UpdateWindowSurfaceRects does; 0 on success.
+int W32UpdateSdlSurface(HWND hWnd, const SDL_Rect* aRects, int nRects);
 
 // Changes whenever what is on screen in the window may no longer be the last
 // presented frame (exposure, resize, restore, a default WM_PAINT fill). A

@@ -116,6 +116,7 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
     EXPECT_EQ(entry["Exec"], "/usr/games/brindlewick");
     EXPECT_EQ(entry["Path"], "/usr/share/games/brindlewick");
     EXPECT_EQ(entry["Icon"], BW_APP_ID);
+    EXPECT_EQ(entry["StartupWMClass"], BW_APP_ID);  // the class and app id of the game's windows
     EXPECT_TRUE(fs::exists(Root() / ("." + entry["Path"]) / "lamp.png"));
     EXPECT_TRUE(fs::exists(Root() / "usr/share/icons/hicolor/48x48/apps" / (entry["Icon"] + ".png")));
     EXPECT_FALSE(entry["Comment"].empty());
