@@ -38,8 +38,10 @@ unsigned W32ScreenEpoch(HWND hWnd);
 // a display has changed.
 int W32RefreshRate(HWND hWnd);
 
-// Waits until input or a change to the window arrives, already queued as
-// messages (true), or until tDeadline when there is one (false): a press
-// need not wait for the display's next tick to be shown, and a screen that
-// keeps its frame waits for nothing else.
+// Waits until input or a change to the window arrives (true), or until
+// tDeadline when there is one (false): a press need not wait for the
+// display's next tick to be shown, and a screen that keeps its frame waits
+// for nothing else. It only waits: what arrived stays queued for the next
+// PeekMessageA, and no message reaches a window procedure meanwhile, as
+// none does from inside Present on Windows.
 bool W32WaitForInput(HWND hWnd, std::optional<std::chrono::steady_clock::time_point> tDeadline);

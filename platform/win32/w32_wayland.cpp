@@ -363,6 +363,13 @@ void W32WaylandForget(SDL_Window* pWindow)
         }
 }
 
+int W32WaylandConnection(SDL_Window* pWindow)
+{
+    wl_display* pDisplay = nullptr;
+    wl_surface* pSurface = nullptr;
+    return W32WaylandInfo(pWindow, &pDisplay, &pSurface) ? wl_display_get_fd(pDisplay) : -1;
+}
+
 void W32WaylandStop()
 {
     while (!g_aWindows.empty())
@@ -386,6 +393,7 @@ SDL_Surface* W32WaylandSurface(SDL_Window*) { return nullptr; }
 bool W32WaylandUpdate(SDL_Window*, const SDL_Rect*, int) { return false; }
 void W32WaylandHidden(SDL_Window*) {}
 void W32WaylandForget(SDL_Window*) {}
+int W32WaylandConnection(SDL_Window*) { return -1; }
 void W32WaylandStop() {}
 
 #endif
