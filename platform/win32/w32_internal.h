@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,18 @@ struct W32Window {
     SDL_Window* pWindow = nullptr;
     SDL_Renderer* pRenderer = nullptr;
     bool bSurfaceOnly = false;  // no GPU renderer: drawn through the window's surface
+    // What w32_show.cpp keeps between frames. On the GPU: a streaming texture
+    // of the frame's size, which dies with the renderer. Without one: the
+    // surface the last fill went into and its size, since only the same one
+    // still holds it, and a frame's stretch where the surface's pixels are
+    // laid out otherwise.
+    SDL_Texture* pTexture = nullptr;
+    int nTextureWidth = 0;
+    int nTextureHeight = 0;
+    SDL_Surface* pFilledSurface = nullptr;
+    int nFilledWidth = 0;
+    int nFilledHeight = 0;
+    std::vector<std::uint32_t> adwConverted;
     int nRefreshRate = 0;       // of the window's display; 0: to be read
     DWORD dwStyle = 0;
     unsigned nEpoch = 1;
@@ -68,6 +81,10 @@ bool W32CanDraw(SDL_Window* pWindow);
 // SDL's window surface, or on Wayland the layer's own (w32_wayland.h).
 SDL_Surface* W32WindowSurface(SDL_Window* pWindow);
 int W32UpdateWindowSurface(SDL_Window* pWindow, const SDL_Rect* aRects, int nRects);
+
+// Fills the client area with a grey (the default WM_PAINT) and shows it;
+// false when there is nothing to draw with.
+bool W32ShowGrey(W32Window* pWnd, Uint8 byGrey);
 
 // Sends WM_SIZE when the client size or the minimised state has changed since
 // the last one, and marks the window for repainting. nState is SIZE_* as an

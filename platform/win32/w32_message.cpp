@@ -559,17 +559,8 @@ static void W32DefaultPaint(HWND hWnd)
     Uint8 bGrey = 0;
     if (!pWnd->bVisible || W32PageShowsBackdrop() || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &bGrey))
         return;
-    if (SDL_Renderer* pRenderer = W32SdlRenderer(hWnd)) {
-        SDL_SetRenderDrawColor(pRenderer, bGrey, bGrey, bGrey, 0xFF);
-        SDL_RenderClear(pRenderer);
-        SDL_RenderPresent(pRenderer);
-    } else if (SDL_Surface* pSurface = W32SdlSurface(hWnd)) {
-        SDL_FillRect(pSurface, nullptr, SDL_MapRGB(pSurface->format, bGrey, bGrey, bGrey));
-        W32UpdateWindowSurface(pWnd->pWindow, nullptr, 0);
-    } else {
-        return;
-    }
-    pWnd->nEpoch++;
+    if (W32ShowGrey(pWnd, bGrey))
+        pWnd->nEpoch++;
 }
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
