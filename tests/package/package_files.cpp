@@ -11,21 +11,6 @@
 
 namespace pk {
 
-ScratchDir::ScratchDir(const std::string& sTag)
-{
-    std::string sTemplate = "/tmp/bw-" + sTag + "-XXXXXX";
-    if (::mkdtemp(sTemplate.data()) != nullptr)
-        m_path = sTemplate;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ec;
-    const bool bFailed = ::testing::Test::HasFailure() || ::testing::UnitTest::GetInstance()->Failed();
-    if (!m_path.empty() && !bFailed)
-        fs::remove_all(m_path, ec);
-}
-
 Output Capture(const std::vector<std::string>& argv, const xh::Env& env, const std::string& sCwd,
                std::chrono::milliseconds timeout)
 {
@@ -91,8 +76,8 @@ std::set<std::string> InstalledPrograms()
 {
     std::string sWhy;
     xh::Image sheet, background;
-    if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &sWhy) ||
-        !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &sWhy))
+    if (!LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &sWhy) ||
+        !LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &sWhy))
         return ::testing::AssertionFailure() << sWhy;
     const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     xg::LampReport report;

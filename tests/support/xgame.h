@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures.h"  // LoadPicture, for the pictures the checks compare with
 #include "xharness.h"
 
 namespace xg {
@@ -37,9 +38,6 @@ Board ScrambledBoard(std::uint32_t nSeed);
 Board Toggled(const Board& board, int nCol, int nRow);
 // Top-left back-buffer pixel of a lamp, and the middle of its picture.
 void LampOrigin(const Board& board, int nCol, int nRow, int* pnX, int* pnY);
-
-// A picture file decoded to 0xAARRGGBB (PNG or JPEG, by the file's name).
-bool LoadPicture(const std::string& sPath, xh::Image* pImage, std::string* psWhy);
 
 // A client-area capture seen in back-buffer pixels.
 class Screen {

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -257,13 +256,12 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
 
     if (bWindowManager) {
         // A bare Xvfb has no default font path for twm: name the core "fixed" font.
-        char szDir[] = "/tmp/xh-twm-XXXXXX";
-        if (::mkdtemp(szDir) == nullptr) {
+        pServer->m_pWmDir = std::make_unique<ScratchDir>("twm");
+        if (!pServer->m_pWmDir->Ok()) {
             *psWhy = "no temporary directory for twm";
             return nullptr;
         }
-        pServer->m_sDir = szDir;
-        const std::string sRc = pServer->m_sDir + "/twmrc";
+        const std::string sRc = pServer->m_pWmDir->Path("twmrc");
         std::ofstream(sRc) << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
                                 "IconFont \"fixed\"\nIconManagerFont \"fixed\"\nRandomPlacement\nNoGrabServer\n";
         if (!pServer->m_wm.Start({"twm", "-f", sRc}, {{"DISPLAY", pServer->m_sName}}, "", "/dev/null")) {
@@ -293,10 +291,6 @@ XServer::~XServer()
     if (m_pDisplay != nullptr)
         XCloseDisplay(m_pDisplay);
     m_server.Stop();
-    if (!m_sDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_sDir, ec);
-    }
 }
 
 // ---- windows ----------------------------------------------------------------

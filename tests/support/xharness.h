@@ -27,6 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "image.h"
+#include "scratch_dir.h"
+
 namespace xh {
 
 using namespace std::chrono_literals;
@@ -80,7 +83,7 @@ public:
 private:
     XServer() = default;
     std::string m_sName;
-    std::string m_sDir;  // twm's configuration
+    std::unique_ptr<ScratchDir> m_pWmDir;  // twm's configuration
     Display* m_pDisplay = nullptr;
     Process m_server;
     Process m_wm;
@@ -90,12 +93,7 @@ struct Rect {
     int x = 0, y = 0, width = 0, height = 0;  // x, y: absolute, on the root window
 };
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;  // row by row, 0xFFRRGGBB
-    std::uint32_t At(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
-};
+using Image = ::Image;  // a capture: opaque, 0xFFRRGGBB
 
 // The first viewable window whose WM_NAME or _NET_WM_NAME is sTitle, at any
 // depth (a window manager reparents clients); 0 when none came in time.

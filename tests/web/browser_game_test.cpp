@@ -4,7 +4,6 @@
 // pixel against the frame the program's own graphics code composes here.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -36,8 +35,8 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && m_pBrowser) {
-            // Kept for looking at: the page as it was shown.
-            const std::string sShot = "/tmp/bw-browser-" + std::to_string(::getpid()) + ".png";
+            // Kept for looking at, with the site's logs: the page as it was shown.
+            const std::string sShot = m_site.Dir() + "/failure.png";
             if (m_pBrowser->Screenshot(sShot))
                 std::printf("The page at the failure: %s\n", sShot.c_str());
         }
@@ -83,7 +82,7 @@ protected:
 
     bool Ended() { return m_pBrowser->Eval("document.body.className") == "ended"; }
 
-    xw::Site m_site;
+    xw::Site m_site{AnyTestFailed};
     std::unique_ptr<xw::Browser> m_pBrowser;
     xg::Board m_board;
 };
