@@ -212,8 +212,9 @@ int Run(const std::vector<std::string>& aArgs, const Env& env, std::chrono::mill
 
 // ---- the X server -----------------------------------------------------------
 
-std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
+std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy, int nWidth, int nHeight)
 {
+    const std::string sScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x24";
     XSetErrorHandler(IgnoreXError);
     std::unique_ptr<XServer> pServer(new XServer);
     for (int n = 40; n < 240; n++) {
@@ -222,7 +223,7 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
         if (Exists(sLock) || Exists(sSocket))
             continue;
         const std::string sName = ":" + std::to_string(n);
-        if (!pServer->m_server.Start({"Xvfb", sName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "",
+        if (!pServer->m_server.Start({"Xvfb", sName, "-screen", "0", sScreen, "-nolisten", "tcp"}, {}, "",
                                      "/dev/null")) {
             *psWhy = "Xvfb could not be started";
             return nullptr;

@@ -69,10 +69,11 @@ private:
 int Run(const std::vector<std::string>& aArgs, const Env& env, std::chrono::milliseconds timeout,
         const std::string& sLog = "");
 
-// A private Xvfb (1024 x 768 x 24) on a free display, optionally with twm.
+// A private Xvfb (1024 x 768 x 24 unless asked) on a free display, optionally with twm.
 class XServer {
 public:
-    static std::unique_ptr<XServer> Start(bool bWindowManager, std::string* psWhy);
+    static std::unique_ptr<XServer> Start(bool bWindowManager, std::string* psWhy, int nWidth = 1024,
+                                          int nHeight = 768);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
