@@ -5,6 +5,7 @@
 #include <new>
 
 #include "w32_internal.h"
+#include "w32_page.h"
 #include "w32_sdl.h"
 #include "w32_x11.h"
 
@@ -556,7 +557,7 @@ static void W32DefaultPaint(HWND hWnd)
         return;
     pWnd->bNeedsPaint = false;
     Uint8 bGrey = 0;
-    if (!pWnd->bVisible || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &bGrey))
+    if (!pWnd->bVisible || W32PageShowsBackdrop() || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &bGrey))
         return;
     if (SDL_Renderer* pRenderer = W32SdlRenderer(hWnd)) {
         SDL_SetRenderDrawColor(pRenderer, bGrey, bGrey, bGrey, 0xFF);

@@ -348,8 +348,11 @@ HWND WINAPI GetDesktopWindow(void)
 
 // Once the window manager has framed a shown window, shrinks the SDL window
 // (the client area) so that the frame keeps the outer rectangle it was given.
+// A page sizes its window itself.
 static void W32FitInsideFrame(W32Window* pWnd, int nOuterX, int nOuterY, int nOuterWidth, int nOuterHeight)
 {
+    if (W32PageFit(pWnd->pWindow))
+        return;
     int nTop, nLeft, nBottom, nRight;
     W32Borders(pWnd, &nTop, &nLeft, &nBottom, &nRight);
     if (nTop == 0 && nLeft == 0 && nBottom == 0 && nRight == 0)

@@ -207,11 +207,11 @@ TEST_F(LampSheet, OnCellIsBrighterAndWarmerThanOffCell)
     EXPECT_GE(off.fBlue, off.fRed) << "an unlit lamp is cool";
 }
 
-// Desktop icons: square, with an alpha channel, a clear ground at the corners
+// Desktop and web app icons: square, with an alpha channel, a clear ground at the corners
 // and an opaque lamp in the middle, at every size a menu may ask for.
 TEST(Icons, SquareLampsOnAClearGround)
 {
-    for (const int nSize : {16, 32, 48, 64, 128, 256}) {
+    for (const int nSize : {16, 32, 48, 64, 128, 192, 256, 512}) {
         SCOPED_TRACE(nSize);
         Image icon;
         PictureFacts facts;
@@ -243,7 +243,8 @@ TEST(Generator, CommittedPicturesAreUpToDate)
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     for (const char* pszName : {"background.jpg", "lamp.png", "icons/16.png", "icons/32.png", "icons/48.png",
-                             "icons/64.png", "icons/128.png", "icons/256.png", "icons/brindlewick.ico"}) {
+                             "icons/64.png", "icons/128.png", "icons/192.png", "icons/256.png", "icons/512.png",
+                             "icons/brindlewick.ico"}) {
         const std::vector<char> aFresh = slurp(dir / pszName);
         EXPECT_FALSE(aFresh.empty()) << pszName;
         EXPECT_TRUE(aFresh == slurp(std::filesystem::path(ASSETS_DIR) / pszName))

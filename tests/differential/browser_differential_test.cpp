@@ -2,7 +2,7 @@
 // seed: the Linux program in an Xvfb with the calendar clock frozen by
 // libfaketime, the page in headless Chromium with its clock frozen at the same
 // second. The Linux client area is the window's whole 648 x 514 (no window
-// manager), the browser's 640 x 480 inside the page's frame (frame_agreement.h).
+// manager), the browser's as large as the page has room for (frame_agreement.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -43,17 +43,34 @@ protected:
     static inline pk::Output s_unpacked;
 };
 
-TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning)
+// Down to its lowest level, lintian names no missing hardening and no section
+// a Debian package strips.
+TEST_F(DebPackage, LintianFindsNoErrorNoWarningAndNoHardeningRemark)
 {
-    const pk::Output lintian = pk::Capture({"lintian", "--fail-on", "error,warning", "--allow-root", BW_DEB_PATH}, {},
-                                           "", 10min);
+    const pk::Output lintian = pk::Capture(
+        {"lintian", "--fail-on", "error,warning", "--info", "--pedantic", "--allow-root", BW_DEB_PATH}, {}, "", 10min);
     EXPECT_EQ(lintian.nExit, 0) << lintian.text;
+    for (const char* pszTag : {"hardening-", "binary-has-unneeded-section"})
+        EXPECT_EQ(lintian.text.find(pszTag), std::string::npos) << lintian.text;
+}
+
+// What hardening-check finds in the packaged program, line by line: the
+// checks lintian makes by name, and the stack protector besides.
+TEST_F(DebPackage, ProgramIsHardened)
+{
+    const pk::Output check =
+        pk::Capture({"hardening-check", (Root() / "usr/lib/games/brindlewick/brindlewick").string()});
+    if (check.nExit == 127)
+        SKIP_OR_FAIL("hardening-check (devscripts) is missing");
+    for (const char* pszLine : {"Position Independent Executable: yes", "Stack protected: yes",
+                                "Fortify Source functions: yes", "Read-only relocations: yes", "Immediate binding: yes"})
+        EXPECT_NE(check.text.find(pszLine), std::string::npos) << pszLine << " missing:\n" << check.text;
 }
 
 TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
 {
     const pk::Output control = pk::Capture({"dpkg-deb", "--field", BW_DEB_PATH, "Package", "Version", "Section",
-                                            "Architecture", "Depends", "Maintainer", "Description"});
+                                            "Architecture", "Depends", "Maintainer", "Homepage", "Description"});
     ASSERT_EQ(control.nExit, 0) << control.text;
     EXPECT_NE(control.text.find("Package: brindlewick\n"), std::string::npos) << control.text;
     EXPECT_NE(control.text.find("Version: " BW_VERSION "\n"), std::string::npos) << control.text;
@@ -63,6 +80,7 @@ TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
                                    "libjpeg62-turbo", "libc6", "fonts-dejavu-core", "fonts-nanum"})
         EXPECT_NE(control.text.find(pszDepends), std::string::npos) << pszDepends << " missing:\n" << control.text;
     EXPECT_NE(control.text.find("Maintainer: "), std::string::npos);
+    EXPECT_NE(control.text.find("Homepage: " BW_HOMEPAGE "\n"), std::string::npos) << control.text;
 }
 
 TEST_F(DebPackage, HoldsTheInstalledFilesAndDebiansCopyrightAndChangelog)
@@ -106,6 +124,8 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
     EXPECT_NE(sMetainfo.find("<launchable type=\"desktop-id\">" BW_APP_ID ".desktop</launchable>"),
               std::string::npos);
     EXPECT_NE(sMetainfo.find("<release version=\"" BW_VERSION "\""), std::string::npos);
+    EXPECT_NE(sMetainfo.find("<url type=\"homepage\">" BW_HOMEPAGE "</url>"), std::string::npos);
+    EXPECT_NE(sMetainfo.find("<project_license>MIT</project_license>"), std::string::npos);
 }
 
 TEST_F(DebPackage, ManualPageIsOfThisVersionAndNamesWhereThePicturesAre)

@@ -53,6 +53,17 @@ std::set<std::string> InstalledPrograms();
 // The keys of a desktop entry's [Desktop Entry] group.
 std::map<std::string, std::string> DesktopEntry(const fs::path& path);
 
+// A Windows program's file: true when it carries no COFF symbol table.
+bool PeIsStripped(const std::string& sImage);
+
+// A version resource (VS_VERSIONINFO) as read back: the fixed part's file and
+// product versions as "a.b.c.d", and the strings of its StringFileInfo.
+struct VersionInfo {
+    std::string sFileVersion, sProductVersion;
+    std::map<std::string, std::string> strings;
+};
+bool ReadVersionInfo(const std::string& sResource, VersionInfo* pInfo);
+
 }  // namespace pk
 
 // For a test body: a package not made yet fails under CI and skips elsewhere.
