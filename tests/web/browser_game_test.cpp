@@ -201,7 +201,7 @@ protected:
         const std::string sShot = m_site.Dir() + "/shot.png";
         ASSERT_TRUE(m_pBrowser->Canvas(&canvas)) << m_pBrowser->Error();
         ASSERT_TRUE(m_pBrowser->Screenshot(sShot)) << m_pBrowser->Error();
-        ASSERT_TRUE(xg::LoadPicture(sShot, &shot, &sWhy)) << sWhy;
+        ASSERT_TRUE(LoadPicture(sShot, &shot, &sWhy)) << sWhy;
         const int nLeft = static_cast<int>(std::lround(layout.dCssLeft * layout.dRatio));
         const int nTop = static_cast<int>(std::lround(layout.dCssTop * layout.dRatio));
         EXPECT_NEAR(layout.dCssLeft * layout.dRatio, nLeft, 1e-3) << "the canvas stands between device pixels";

@@ -5,7 +5,6 @@
 // nothing that keeps it from offering to install the page.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,7 +40,8 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && m_pBrowser) {
-            const std::string sShot = "/tmp/bw-offline-" + std::to_string(::getpid()) + ".png";
+            // Kept for looking at, with the site's logs: the page as it was shown.
+            const std::string sShot = m_site.Dir() + "/failure.png";
             if (m_pBrowser->Screenshot(sShot))
                 std::printf("The page at the failure: %s\n", sShot.c_str());
         }
@@ -78,7 +78,7 @@ protected:
         return nShown;
     }
 
-    xw::Site m_site;
+    xw::Site m_site{AnyTestFailed};
     std::unique_ptr<xw::Browser> m_pBrowser;
     xg::Board m_board;
     std::vector<std::uint32_t> m_aFrameA;
