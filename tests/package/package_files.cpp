@@ -1,7 +1,5 @@
 #include "package_files.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,19 +12,17 @@ namespace pk {
 Output Capture(const std::vector<std::string>& argv, const xh::Env& env, const std::string& sCwd,
                std::chrono::milliseconds timeout)
 {
-    char szLog[] = "/tmp/bw-output-XXXXXX";
-    const int fd = ::mkstemp(szLog);
-    if (fd < 0)
+    const ::ScratchDir dir("output");
+    if (!dir.Ok())
         return {};
-    ::close(fd);
+    const std::string sLog = dir.Path("output.log");
     Output out;
     xh::Process process;
-    if (process.Start(argv, env, sCwd, szLog) && !process.WaitExit(timeout, &out.nExit)) {
+    if (process.Start(argv, env, sCwd, sLog) && !process.WaitExit(timeout, &out.nExit)) {
         process.Stop(std::chrono::milliseconds(0));
         out.nExit = -1;
     }
-    out.text = ReadFile(szLog);
-    ::unlink(szLog);
+    out.text = ReadFile(sLog);
     return out;
 }
 
