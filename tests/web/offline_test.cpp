@@ -5,13 +5,13 @@
 // nothing that keeps it from offering to install the page.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "page_fixture.h"
 #include "reference_frame.h"
 #include "skip.h"
 #include "xbrowser.h"
@@ -23,28 +23,14 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class OfflineSite : public ::testing::Test {
+class OfflineSite : public PageTest {
 protected:
     void SetUp() override
     {
-        std::string sWhy;
-        if (!m_site.Create(BW_WEB_DIR, &sWhy))
-            SKIP_OR_FAIL(sWhy);
-        m_pBrowser = xw::Browser::Start(BW_DRIVER, m_site.Dir() + "/browser", &sWhy);
-        if (!m_pBrowser)
-            SKIP_OR_FAIL(sWhy);
-        m_board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
+        PageTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(bw::ReferenceFrame(m_site.Root(), bw::StateOf(m_board, 0), &m_aFrameA));
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && m_pBrowser) {
-            // Kept for looking at, with the site's logs: the page as it was shown.
-            const std::string sShot = m_site.Dir() + "/failure.png";
-            if (m_pBrowser->Screenshot(sShot))
-                std::printf("The page at the failure: %s\n", sShot.c_str());
-        }
     }
 
     // A visit that lasts until the game has shown a frame of its own.
@@ -78,9 +64,6 @@ protected:
         return nShown;
     }
 
-    xw::Site m_site{AnyTestFailed};
-    std::unique_ptr<xw::Browser> m_pBrowser;
-    xg::Board m_board;
     std::vector<std::uint32_t> m_aFrameA;
 };
 
