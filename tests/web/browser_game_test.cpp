@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "d9_stretch.h"
 #include "page_fixture.h"
 #include "reference_frame.h"
 #include "skip.h"
@@ -86,11 +85,8 @@ protected:
                 if (!m_pBrowser->Canvas(&canvas) || canvas.width < 1 || canvas.height < 1)
                     return false;
                 const std::size_t nPixels = static_cast<std::size_t>(canvas.width) * canvas.height;
-                if (aWant.size() != nPixels) {
-                    aWant.resize(nPixels);
-                    D9Stretch().Run(aFrame.data(), xg::BB_WIDTH, xg::BB_HEIGHT, xg::BB_WIDTH, aWant.data(),
-                                    canvas.width, canvas.height, canvas.width, 0, canvas.height);
-                }
+                if (aWant.size() != nPixels)
+                    aWant = bw::StretchedFrame(aFrame, canvas.width, canvas.height);
                 nDiffer = 0;
                 for (std::size_t i = 0; i < nPixels; i++)
                     if ((canvas.argb[i] ^ aWant[i]) & 0xFFFFFF && nDiffer++ == 0)
@@ -243,7 +239,7 @@ TEST_F(BrowserGame, NothingWhiteIsShownAndLoadingCountsItsBytes)
     EXPECT_EQ(m_pBrowser->Eval("window.__bwFrames.length > 0 && window.__bwFrames.every((f) => !f.white)"), true);
     std::uintmax_t nBytes = 0;
     for (const char* pszFile : {"brindlewick.wasm", "background.jpg", "lamp.png", "fonts/DejaVuSans-Bold.ttf",
-                                "fonts/NanumGothic.ttf"})
+                                "fonts/BrindlewickGothic.ttf"})
         nBytes += std::filesystem::file_size(m_site.Root() + "/" + pszFile);
     char szWant[64];
     std::snprintf(szWant, sizeof szWant, "%.1f MB of %.1f MB", nBytes / 1048576.0, nBytes / 1048576.0);

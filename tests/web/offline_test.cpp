@@ -42,19 +42,21 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Waits for the canvas to hold one of the frames; its index, or -1.
+    // Waits for the canvas to hold one of the frames, as the layer stretches
+    // it over the canvas; its index, or -1.
     int Shown(const std::vector<const std::vector<std::uint32_t>*>& apFrames)
     {
         int nShown = -1;
         xh::Image canvas;
         xh::WaitFor(
             [&] {
-                if (!m_pBrowser->Canvas(&canvas))
+                if (!m_pBrowser->Canvas(&canvas) || canvas.width < 1 || canvas.height < 1)
                     return false;
                 for (std::size_t i = 0; i < apFrames.size() && nShown < 0; i++) {
-                    bool bSame = canvas.argb.size() == apFrames[i]->size();
+                    const std::vector<std::uint32_t> aWant = bw::StretchedFrame(*apFrames[i], canvas.width, canvas.height);
+                    bool bSame = canvas.argb.size() == aWant.size();
                     for (std::size_t p = 0; bSame && p < canvas.argb.size(); p++)
-                        bSame = ((canvas.argb[p] ^ (*apFrames[i])[p]) & 0xFFFFFF) == 0;
+                        bSame = ((canvas.argb[p] ^ aWant[p]) & 0xFFFFFF) == 0;
                     if (bSame)
                         nShown = static_cast<int>(i);
                 }
@@ -62,6 +64,21 @@ protected:
             },
             20s);
         return nShown;
+    }
+
+    // A left click on the middle of lamp (nCol, nRow), in the canvas's pixels,
+    // which the program reads back as 640 x 480 ones.
+    bool ClickLamp(int nCol, int nRow)
+    {
+        xh::Image canvas;
+        int nX = 0, nY = 0;
+        xg::LampOrigin(m_board, nCol, nRow, &nX, &nY);
+        if (!m_pBrowser->Canvas(&canvas) || canvas.width < 1)
+            return false;
+        nX += xg::CELL / 2;
+        nY += xg::CELL / 2;
+        return m_pBrowser->Click((2 * nX + 1) * canvas.width / (2 * xg::BB_WIDTH),
+                                 (2 * nY + 1) * canvas.height / (2 * xg::BB_HEIGHT), "left");
     }
 
     std::vector<std::uint32_t> m_aFrameA;
@@ -76,9 +93,7 @@ TEST_F(OfflineSite, ASecondVisitPlaysWithTheHostGone)
     ASSERT_TRUE(Visit());
     EXPECT_EQ(m_pBrowser->Eval("!!navigator.serviceWorker.controller"), true);
     EXPECT_EQ(Shown({&m_aFrameA}), 0) << "the first frame, from the cached pictures and fonts";
-    int nX = 0, nY = 0;
-    xg::LampOrigin(m_board, 2, 1, &nX, &nY);
-    ASSERT_TRUE(m_pBrowser->Click(nX + xg::CELL / 2, nY + xg::CELL / 2, "left")) << m_pBrowser->Error();
+    ASSERT_TRUE(ClickLamp(2, 1)) << m_pBrowser->Error();
     std::vector<std::uint32_t> aClicked;
     ASSERT_TRUE(bw::ReferenceFrame(m_site.Root(), bw::StateOf(xg::Toggled(m_board, 2, 1), 1), &aClicked));
     EXPECT_EQ(Shown({&aClicked}), 0) << "a click plays";
