@@ -111,8 +111,7 @@ TEST(Background, BaselineJpegOfTheBackBufferSize)
 TEST(Background, DarkAndPlainBehindTheTexts)
 {
     Image pic;
-    PictureFacts info;
-    ASSERT_TRUE(Read(ASSETS_DIR + "/background.jpg", &pic, &info));
+    ASSERT_TRUE(Read(ASSETS_DIR + "/background.jpg", &pic));
     ASSERT_EQ(pic.width, 640);
     ASSERT_EQ(pic.height, 480);
 
