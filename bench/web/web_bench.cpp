@@ -25,10 +25,12 @@ constexpr int LOADS = 7;
 // A slow mobile link: 1.6 Mbit/s down, 0.75 Mbit/s up, 150 ms each way.
 constexpr double SLOW_DOWN_KBPS = 1600, SLOW_UP_KBPS = 750, SLOW_LATENCY_MS = 150;
 constexpr int SLOW_LOADS = 3;
-// After the first frame the engine still compiles the program's hot code in
-// the background for a few seconds; idling is measured after that.
-constexpr auto SETTLE = 4s;
-constexpr auto IDLE = 5s;
+// After the first frame the engine still compiles the program's hot code
+// and collects what start-up left, in the background, for some ten seconds;
+// idling is measured after that, over ten seconds, since the renderer's CPU
+// time comes in steps of ten milliseconds.
+constexpr auto SETTLE = 10s;
+constexpr auto IDLE = 10s;
 
 // A page that draws one frame into a canvas as soon as it can.
 constexpr const char* BARE_PAGE =

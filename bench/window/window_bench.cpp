@@ -1,5 +1,5 @@
 // The game in a real X window: start-up against a bare SDL2 program, peak
-// memory, CPU while idle, click latency, and CPU per click at three client
+// memory, CPU and wake-ups while idle, click latency, and CPU per click at three client
 // sizes.
 //
 // Everything runs in one private Xvfb with a 3840 x 2160 screen, so that the
@@ -67,6 +67,7 @@ double CpuPercentOver(int nPid, std::chrono::milliseconds span)
 struct Click {
     double fLatencyMs = -1;  // press to the frame that shows it; -1: no frame came
     double fCpuMs = 0;       // the game's CPU for the press, its frame and the release, less idle
+    double fSpanMs = 0;      // the span that CPU was taken over
 };
 
 class Clicker {
@@ -105,14 +106,14 @@ public:
         // The release and the loop's next passes belong to the click too.
         std::this_thread::sleep_for(40ms);
         const double fSpan = xb::MsSince(tStart);
+        click.fSpanMs = fSpan;
         click.fCpuMs = static_cast<double>(ProcessCpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
         return click;
     }
 
     // The loop's own CPU between clicks, to take off each click's: measured
-    // just after a click's frame, while the loop still wakes at every tick
-    // as it does between clicks (a second after the last change it wakes
-    // less often). The median of five spans: a click's frame costs about a
+    // just after a click's frame, with the pointer where the clicks come
+    // from, as between clicks. The median of five spans: a click's frame costs about a
     // millisecond, which one span's slow spell on a shared host outweighs.
     double IdlePercentBetweenClicks()
     {
@@ -205,7 +206,12 @@ int main(int argc, char** argv)
     Settle(watch, 300ms);
     const long nPeakKb = ProcessStatusKb(nPid, "VmHWM");
     std::this_thread::sleep_for(500ms);
-    const double fIdle = CpuPercentOver(nPid, 5s);
+    // At rest: ten seconds of nothing, the game's CPU and its wake-ups.
+    const std::int64_t nSwitches0 = ProcessContextSwitches(nPid);
+    const auto tRest = Clock::now();
+    const double fIdle = CpuPercentOver(nPid, 10s);
+    const double fWakeups =
+        static_cast<double>(ProcessContextSwitches(nPid) - nSwitches0) / (xb::MsSince(tRest) / 1000.0);
 
     Clicker clicker(watch, nPid);
     clicker.Aim();
@@ -227,6 +233,7 @@ int main(int argc, char** argv)
     struct Size {
         int nWidth, nHeight;
         double fCpuMs = 0;
+        double fLoopMs = 0;  // what the loop between clicks took in a click's span, taken off
     };
     Size aSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
     for (Size& size : aSizes) {
@@ -237,18 +244,20 @@ int main(int argc, char** argv)
         clicker.Aim();
         const double fIdleHere = clicker.IdlePercentBetweenClicks();
         constexpr int SIZE_CLICKS = 40;
-        std::vector<double> aCpu;
+        std::vector<double> aCpu, aSpan;
         for (int i = 0; i < SIZE_CLICKS; i++) {
             const Click click = clicker.Once(fIdleHere);
             if (click.fLatencyMs < 0) {
                 std::fprintf(stderr, "bench_window: a click at %d x %d showed no frame\n", size.nWidth,
                              size.nHeight);
-                    return 1;
+                return 1;
             }
             aCpu.push_back(click.fCpuMs);
+            aSpan.push_back(click.fSpanMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
         }
         size.fCpuMs = Median(aCpu);
+        size.fLoopMs = fIdleHere / 100.0 * Median(aSpan);
     }
     const long nPeak4kKb = ProcessStatusKb(nPid, "VmHWM");
     game.Stop(2s);
@@ -257,10 +266,12 @@ int main(int argc, char** argv)
     std::printf("startup/sdl-window ratio: %.2f\n", Median(aRatio));
     std::printf("peak-rss-mb: %.1f\n", static_cast<double>(nPeakKb) / 1024.0);
     std::printf("idle-cpu-percent: %.2f\n", fIdle);
+    std::printf("idle-wakeups-per-s: %.2f\n", fWakeups);
     std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
                 Median(aLatency), CLICKS);
     for (const Size& size : aSizes)
-        std::printf("click-cpu-ms %dx%d: %.2f\n", size.nWidth, size.nHeight, size.fCpuMs);
+        std::printf("click-cpu-ms %dx%d: %.2f (less the loop between clicks: %.2f)\n", size.nWidth, size.nHeight,
+                    size.fCpuMs, size.fLoopMs);
     std::printf("peak-rss-mb 3840x2160: %.1f\n", static_cast<double>(nPeak4kKb) / 1024.0);
     return 0;
 }

@@ -565,7 +565,7 @@ static void W32DefaultPaint(HWND hWnd)
         SDL_RenderPresent(pRenderer);
     } else if (SDL_Surface* pSurface = W32SdlSurface(hWnd)) {
         SDL_FillRect(pSurface, nullptr, SDL_MapRGB(pSurface->format, bGrey, bGrey, bGrey));
-        SDL_UpdateWindowSurface(pWnd->pWindow);
+        W32UpdateWindowSurface(pWnd->pWindow, nullptr, 0);
     } else {
         return;
     }

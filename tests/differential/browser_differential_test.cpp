@@ -40,7 +40,8 @@ TEST(BrowserDifferential, TheBrowserAndLinuxBuildsDrawTheSameFrame)
     const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
 
     // Each shows the board the clock gives before its frame is taken.
-    xh::Env env = clock.Environment();
+    xh::Env env = xh::FixedLocale();
+    env.insert(env.end(), clock.Environment().begin(), clock.Environment().end());
     env.emplace_back("DISPLAY", pServer->Name());
     xh::Process game;
     ASSERT_TRUE(game.Start({BW_LINUX_GAME}, env, BW_ASSETS_DIR, site.Dir() + "/linux.log"));

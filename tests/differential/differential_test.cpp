@@ -103,7 +103,8 @@ protected:
 
 TEST_F(Differential, BothBuildsDrawTheSameFrame)
 {
-    xh::Env linuxEnv = m_clock.Environment();
+    xh::Env linuxEnv = xh::FixedLocale();
+    linuxEnv.insert(linuxEnv.end(), m_clock.Environment().begin(), m_clock.Environment().end());
     linuxEnv.emplace_back("DISPLAY", m_linux.pServer->Name());
     ASSERT_NO_FATAL_FAILURE(Show(m_linux, {BW_LINUX_GAME}, linuxEnv));
     ASSERT_NO_FATAL_FAILURE(Show(m_windows, {"wine", "brindlewick.exe"}, m_prefix.Environment()));

@@ -116,6 +116,7 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
     EXPECT_EQ(entry["Exec"], "/usr/games/brindlewick");
     EXPECT_EQ(entry["Path"], "/usr/share/games/brindlewick");
     EXPECT_EQ(entry["Icon"], BW_APP_ID);
+    EXPECT_EQ(entry["StartupWMClass"], BW_APP_ID);  // the class and app id of the game's windows
     EXPECT_TRUE(fs::exists(Root() / ("." + entry["Path"]) / "lamp.png"));
     EXPECT_TRUE(fs::exists(Root() / "usr/share/icons/hicolor/48x48/apps" / (entry["Icon"] + ".png")));
     EXPECT_FALSE(entry["Comment"].empty());
@@ -153,7 +154,8 @@ TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
         SKIP_OR_FAIL(sWhy);
 
     const pk::ScratchDir elsewhere("elsewhere");
-    xh::Env env = clock.Environment();
+    xh::Env env = xh::FixedLocale();
+    env.insert(env.end(), clock.Environment().begin(), clock.Environment().end());
     env.emplace_back("DISPLAY", pServer->Name());
     xh::Process game;
     ASSERT_TRUE(game.Start({(Root() / "usr/games/brindlewick").string()}, env, elsewhere.Path().string(),

@@ -1,5 +1,5 @@
 // What /proc says of a process: a field of its status in kB (VmRSS, VmHWM,
-// VmSize ...), and its threads' CPU time.
+// VmSize ...), and its threads' CPU time and context switches.
 #pragma once
 
 #include <dirent.h>
@@ -47,5 +47,19 @@ inline std::int64_t ProcessCpuNs(int nPid)
         std::ifstream in(sTask + "/schedstat");
         long long nRun = 0;
         return in >> nRun ? static_cast<std::int64_t>(nRun) : 0;
+    });
+}
+
+// Context switches of the process's live threads, voluntary and not: each is
+// a wake-up (or a preemption) of one of them.
+inline std::int64_t ProcessContextSwitches(int nPid)
+{
+    return SumOverThreads(nPid, [](const std::string& sTask) {
+        std::ifstream in(sTask + "/status");
+        std::int64_t nSwitches = 0;
+        for (std::string sLine; std::getline(in, sLine);)
+            if (sLine.rfind("voluntary_ctxt_switches:", 0) == 0 || sLine.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                nSwitches += std::atoll(sLine.c_str() + sLine.find(':') + 1);
+        return nSwitches;
     });
 }

@@ -210,6 +210,35 @@ int Run(const std::vector<std::string>& aArgs, const Env& env, std::chrono::mill
     return nExit;
 }
 
+// ---- locales ---------------------------------------------------------------
+
+const Env& FixedLocale()
+{
+    static const Env s_env = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}};
+    return s_env;
+}
+
+Env BuiltLocale(const std::string& sName, const std::string& sDir, std::string* psWhy)
+{
+    // "ko_KR.UTF-8": the source ko_KR in the character map UTF-8.
+    const std::size_t nDot = sName.find('.');
+    if (nDot == std::string::npos) {
+        *psWhy = "no character map in " + sName;
+        return {};
+    }
+    std::filesystem::create_directories(sDir);
+    const std::filesystem::path pathLocale = std::filesystem::path(sDir) / sName;
+    const std::string sLog = (std::filesystem::path(sDir) / "localedef.log").string();
+    // localedef answers 1 for warnings about a source it still compiled.
+    const int nExit = Run({"localedef", "-i", sName.substr(0, nDot), "-f", sName.substr(nDot + 1), pathLocale.string()},
+                          {}, 120s, sLog);
+    if ((nExit != 0 && nExit != 1) || !Exists((pathLocale / "LC_CTYPE").string())) {
+        *psWhy = "localedef could not build " + sName + ", exit code " + std::to_string(nExit) + "; see " + sLog;
+        return {};
+    }
+    return {{"LOCPATH", sDir}, {"LC_ALL", sName}, {"LANG", sName}, {"LANGUAGE", ""}};
+}
+
 // ---- the X server -----------------------------------------------------------
 
 std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy, int nWidth, int nHeight)

@@ -69,6 +69,17 @@ private:
 int Run(const std::vector<std::string>& aArgs, const Env& env, std::chrono::milliseconds timeout,
         const std::string& sLog = "");
 
+// The locale a program whose pixels a test reads runs in, whatever the
+// developer's: LC_ALL outranks LANG and every LC_*, and an empty LANGUAGE
+// names no language. Entries that come after it in an Env win.
+const Env& FixedLocale();
+
+// A locale other than C built into a folder of the test's own (only C and
+// C.UTF-8 come with the system): its Env (LOCPATH and LC_ALL), or empty with
+// *psWhy when localedef cannot build it. sName is as LANG names it
+// ("ko_KR.UTF-8").
+Env BuiltLocale(const std::string& sName, const std::string& sDir, std::string* psWhy);
+
 // A private Xvfb (1024 x 768 x 24 unless asked) on a free display, optionally with twm.
 class XServer {
 public:

@@ -59,8 +59,9 @@ protected:
     bool StartProbe(const std::string& sMode)
     {
         m_sLog = m_dir.Path("probe_" + sMode + ".log");
-        return m_probe.Start({W32_PROBE_PATH, sMode}, {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}},
-                             m_dir.Path().string(), m_sLog);
+        xh::Env env = xh::FixedLocale();
+        env.insert(env.end(), {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}});
+        return m_probe.Start({W32_PROBE_PATH, sMode}, env, m_dir.Path().string(), m_sLog);
     }
 
     ScratchDir m_dir{"w32-xwindow", AnyTestFailed};  // kept only to explain a failure

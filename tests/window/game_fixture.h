@@ -61,12 +61,14 @@ protected:
         m_pScratch.reset();
     }
 
-    // Starts the game (argv[0] may be a wrapper such as valgrind) and waits
-    // for its window.
-    void Launch(const std::vector<std::string>& aPrefix = {})
+    // Starts the game (argv[0] may be a wrapper such as valgrind) in the
+    // fixed locale, or as extra says, and waits for its window.
+    void Launch(const std::vector<std::string>& aPrefix = {}, const xh::Env& extra = {})
     {
-        xh::Env env = m_clock.Environment();
+        xh::Env env = xh::FixedLocale();
+        env.insert(env.end(), m_clock.Environment().begin(), m_clock.Environment().end());
         env.push_back({"DISPLAY", m_pServer->Name()});
+        env.insert(env.end(), extra.begin(), extra.end());
         std::vector<std::string> argv = aPrefix;
         argv.push_back(GAME_PATH);
         ASSERT_TRUE(m_game.Start(argv, env, m_dir.string(), LogPath()));
