@@ -37,8 +37,7 @@ protected:
             if (::access(szFile, R_OK) != 0)
                 SKIP_OR_FAIL(std::string(szFile) + " is missing: run `make build windows`");
         }
-        if (!LoadPicture(BW_ASSETS_DIR "/lamp.png", &m_sheet, &sWhy) ||
-            !LoadPicture(BW_ASSETS_DIR "/background.jpg", &m_background, &sWhy))
+        if (!xg::LoadGamePictures(BW_ASSETS_DIR, &m_sheet, &m_background, &sWhy))
             FAIL() << sWhy;
         for (Build* pBuild : {&m_linux, &m_windows}) {
             pBuild->pServer = xh::XServer::Start(false, &sWhy);
@@ -50,8 +49,7 @@ protected:
         ASSERT_TRUE(m_dir.Ok());
         namespace fs = std::filesystem;
         fs::copy_file(BW_WINDOWS_EXE, m_dir.Path("brindlewick.exe"));
-        fs::copy_file(BW_ASSETS_DIR "/lamp.png", m_dir.Path("lamp.png"));
-        fs::copy_file(BW_ASSETS_DIR "/background.jpg", m_dir.Path("background.jpg"));
+        ASSERT_TRUE(xg::CopyGamePictures(BW_ASSETS_DIR, m_dir.Path().string(), &sWhy)) << sWhy;
         if (!m_prefix.Create(m_dir.Path("prefix"), m_windows.pServer->Name(), m_clock.Environment(), 300s, &sWhy))
             SKIP_OR_FAIL(sWhy);
         m_board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));

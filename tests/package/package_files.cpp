@@ -72,8 +72,7 @@ std::set<std::string> InstalledPrograms()
 {
     std::string sWhy;
     xh::Image sheet, background;
-    if (!LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &sWhy) ||
-        !LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &sWhy))
+    if (!xg::LoadGamePictures(BW_ASSETS_DIR, &sheet, &background, &sWhy))
         return ::testing::AssertionFailure() << sWhy;
     const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     xg::LampReport report;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "board.h"
 #include "layout.h"
@@ -136,6 +138,25 @@ void LampOrigin(const Board& board, int nCol, int nRow, int* pnX, int* pnY)
     LampPosition(nCol, nRow, pnX, pnY);
     g_nCols = nCols;
     g_nRows = nRows;
+}
+
+bool LoadGamePictures(const std::string& sAssetsDir, xh::Image* pSheet, xh::Image* pBackground, std::string* psWhy)
+{
+    return LoadPicture(sAssetsDir + "/lamp.png", pSheet, psWhy) &&
+           LoadPicture(sAssetsDir + "/background.jpg", pBackground, psWhy);
+}
+
+bool CopyGamePictures(const std::string& sAssetsDir, const std::string& sDir, std::string* psWhy)
+{
+    for (const char* pszName : {"lamp.png", "background.jpg"}) {
+        std::error_code ec;
+        std::filesystem::copy_file(sAssetsDir + "/" + pszName, sDir + "/" + pszName, ec);
+        if (ec) {
+            *psWhy = std::string(pszName) + " cannot be copied into " + sDir + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 std::uint32_t Screen::At(int nX, int nY) const

@@ -46,11 +46,9 @@ protected:
         m_pScratch = std::make_unique<ScratchDir>("window");
         ASSERT_TRUE(m_pScratch->Ok());
         m_dir = m_pScratch->Path();
-        for (const char* pszName : {"background.jpg", "lamp.png"})
-            fs::copy_file(fs::path(ASSETS_DIR) / pszName, m_dir / pszName);
         std::string sError;
-        ASSERT_TRUE(LoadPicture(ASSETS_DIR "/lamp.png", &m_sheet, &sError)) << sError;
-        ASSERT_TRUE(LoadPicture(ASSETS_DIR "/background.jpg", &m_background, &sError)) << sError;
+        ASSERT_TRUE(xg::CopyGamePictures(ASSETS_DIR, m_dir.string(), &sError)) << sError;
+        ASSERT_TRUE(xg::LoadGamePictures(ASSETS_DIR, &m_sheet, &m_background, &sError)) << sError;
         m_board = xg::ScrambledBoard(SEED);
     }
 

@@ -39,8 +39,7 @@ protected:
             s.sWhy = BW_WINDOWS_EXE " is missing: run `make windows`";
             return;
         }
-        if (!LoadPicture(BW_ASSETS_DIR "/lamp.png", &s.sheet, &s.sWhy) ||
-            !LoadPicture(BW_ASSETS_DIR "/background.jpg", &s.background, &s.sWhy))
+        if (!xg::LoadGamePictures(BW_ASSETS_DIR, &s.sheet, &s.background, &s.sWhy))
             return;
         s.pServer = xh::XServer::Start(false, &s.sWhy);
         if (!s.pServer)
@@ -52,9 +51,7 @@ protected:
         // The game reads its pictures from its working directory.
         namespace fs = std::filesystem;
         fs::copy_file(BW_WINDOWS_EXE, s.dir.Path("brindlewick.exe"));
-        fs::copy_file(BW_ASSETS_DIR "/lamp.png", s.dir.Path("lamp.png"));
-        fs::copy_file(BW_ASSETS_DIR "/background.jpg", s.dir.Path("background.jpg"));
-        if (!s.clock.Start(&s.sWhy) ||
+        if (!xg::CopyGamePictures(BW_ASSETS_DIR, s.dir.Path().string(), &s.sWhy) || !s.clock.Start(&s.sWhy) ||
             !s.prefix.Create(s.dir.Path("prefix"), s.pServer->Name(), s.clock.Environment(), 300s, &s.sWhy))
             return;
         std::printf("wineboot -i took %.1f s\n", s.prefix.BootSeconds());
