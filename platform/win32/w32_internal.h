@@ -58,9 +58,18 @@ void W32SetLastError(DWORD dwError);
 // Starts SDL's video on first use; false when there is no video at all.
 bool W32EnsureVideo();
 
+// Closes SDL's video, if it was started, and SDL.
+void W32StopVideo();
+
 // True when SDL's video is not started or runs on a driver whose windows
 // nobody sees (its dummy and offscreen drivers).
 bool W32VideoIsUnseen();
+
+// The class of that name or atom, or null.
+W32Class* W32FindClass(LPCSTR lpszName);
+
+// Unregisters every class; their windows are gone.
+void W32ForgetClasses();
 
 // The live window behind a handle (also while it is being destroyed), or null.
 W32Window* W32Find(HWND hWnd);
@@ -86,6 +95,10 @@ int W32UpdateWindowSurface(SDL_Window* pWindow, const SDL_Rect* aRects, int nRec
 // false when there is nothing to draw with.
 bool W32ShowGrey(W32Window* pWnd, Uint8 byGrey);
 
+// Once the window manager has framed a shown window, shrinks the SDL window
+// (the client area) so that the frame keeps the outer rectangle it was given.
+void W32FitInsideFrame(W32Window* pWnd, int nOuterX, int nOuterY, int nOuterWidth, int nOuterHeight);
+
 // Sends WM_SIZE when the client size or the minimised state has changed since
 // the last one, and marks the window for repainting. nState is SIZE_* as an
 // event reported it, or -1 to ask SDL.
@@ -95,8 +108,33 @@ void W32NoteResize(W32Window* pWnd, int nState = -1);
 // window) may be on another display or in another mode.
 void W32ForgetRefreshRate(W32Window* pWnd);
 
+// Input as the events tell it, not as the devices are now (w32_event.cpp):
+// a message posted for an event carries the state of the event's moment.
+struct W32InputState {
+    Uint16 nMod = 0;        // the keyboard's modifiers
+    Uint32 nButtons = 0;    // SDL_BUTTON masks
+    POINT ptCursor = {0, 0};
+    DWORD dwTime = 0;       // SDL ticks of the latest event; 0 before any
+};
+const W32InputState& W32InputNow();
+
 // Turns one SDL event into messages: input is posted, window changes are sent.
 void W32TranslateEvent(const SDL_Event& ev);
+
+// The character TranslateMessage makes of a key, 0 for none (US layout).
+char W32KeyChar(WPARAM wVk, Uint16 nMod);
+
+// Queues a message with the keyboard's modifiers of its moment; false when
+// the queue has no room for it: an input message is then lost, and
+// PostMessageA fails.
+bool W32Post(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, Uint16 nMod);
+
+// Queues a WM_MOUSEMOVE, or merges it into one still unread, as Windows does.
+void W32PostMouseMove(HWND hWnd, WPARAM wKeys, LPARAM lParam, Uint16 nMod);
+
+// What is on screen in the window may no longer be the last frame shown
+// (W32ScreenEpoch); every such change goes through here.
+void W32BumpEpoch(W32Window* pWnd);
 
 // A click that a touch made (w32_touch.cpp), posted as Windows does one: the
 // cursor moves to the client point, then the button goes down and up, at

@@ -81,6 +81,17 @@ bool W32ShowOnSurface(W32Window* pWnd, W32FillRows pfnFill, void* pContext)
 
 }  // namespace
 
+void W32BumpEpoch(W32Window* pWnd)
+{
+    pWnd->nEpoch++;
+}
+
+unsigned W32ScreenEpoch(HWND hWnd)
+{
+    const W32Window* pWnd = W32Find(hWnd);
+    return pWnd ? pWnd->nEpoch : 0;
+}
+
 W32ShowState W32WindowShowState(HWND hWnd)
 {
     SDL_Window* pWindow = W32SdlWindow(hWnd);

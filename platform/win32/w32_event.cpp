@@ -1,66 +1,17 @@
-// The thread's message queue, SDL events turned into messages, and the
-// default window procedure.
-#include <cstdint>
-#include <deque>
-#include <new>
-
+// SDL events turned into the messages Windows would post or send: keys,
+// the mouse, and the window's own changes.
 #include "w32_internal.h"
-#include "w32_page.h"
-#include "w32_sdl.h"
 #include "w32_x11.h"
 
 namespace {
 
-struct W32Queued {
-    MSG msg;
-    std::uint64_t nSeq;   // posting order, so WM_QUIT can come after what was posted before it
-    Uint16 nMod;          // the keyboard's modifiers when the input happened
-};
-
-std::deque<W32Queued> g_queue;
-std::uint64_t g_nNextSeq = 1;
-bool g_bQuit = false;
-std::uint64_t g_nQuitSeq = 0;  // messages posted before PostQuitMessage have smaller numbers
-int g_nQuitCode = 0;
-
-// Input state as the events tell it, not as the devices are now: pushed and
-// queued events must see the state of their own moment.
-Uint16 g_nEventMod = 0;
-Uint32 g_nButtons = 0;  // SDL_BUTTON masks
-POINT g_ptCursor = {0, 0};
-DWORD g_dwTime = 0;
-
-// The modifiers that belonged to the last input message removed from the
-// queue: TranslateMessage reads these, as GetKeyState would.
-Uint16 g_nMessageMod = 0;
+W32InputState g_input;  // as of the latest event translated
 
 }  // namespace
 
-// False when the queue has no room for it: an input message is then lost,
-// and PostMessageA fails.
-static bool W32Post(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, Uint16 nMod)
+const W32InputState& W32InputNow()
 {
-    W32Queued q;
-    q.msg.hwnd = hWnd;
-    q.msg.message = uMsg;
-    q.msg.wParam = wParam;
-    q.msg.lParam = lParam;
-    q.msg.time = g_dwTime ? g_dwTime : SDL_GetTicks();
-    q.msg.pt = g_ptCursor;
-    q.nSeq = g_nNextSeq++;
-    q.nMod = nMod;
-    try {
-        g_queue.push_back(q);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-void W32PurgeMessages(HWND hWnd)
-{
-    for (auto it = g_queue.begin(); it != g_queue.end();)
-        it = it->msg.hwnd == hWnd ? g_queue.erase(it) : it + 1;
+    return g_input;
 }
 
 // ---- Keys
@@ -124,8 +75,7 @@ static BYTE W32VirtualKey(const SDL_Keysym& keysym, BYTE* pbScan, bool* pbExtend
     return 0;
 }
 
-// The character TranslateMessage makes of a key, 0 for none (US layout).
-static char W32KeyChar(WPARAM wVk, Uint16 nMod)
+char W32KeyChar(WPARAM wVk, Uint16 nMod)
 {
     const bool bShift = (nMod & KMOD_SHIFT) != 0;
     const bool bCtrl = (nMod & KMOD_CTRL) != 0;
@@ -160,7 +110,7 @@ static char W32KeyChar(WPARAM wVk, Uint16 nMod)
 static void W32KeyEvent(const SDL_KeyboardEvent& key)
 {
     const bool bDown = key.type == SDL_KEYDOWN;
-    g_nEventMod = key.keysym.mod;
+    g_input.nMod = key.keysym.mod;
     W32Window* pWnd = W32FindBySdlId(key.windowID);
     if (pWnd == nullptr || pWnd->bDestroying)
         return;
@@ -185,6 +135,7 @@ static void W32KeyEvent(const SDL_KeyboardEvent& key)
     W32Post(pWnd->hWnd, uMsg, bVk, static_cast<LPARAM>(dwParam), key.keysym.mod);
 }
 
+
 // ---- Mouse
 
 static WPARAM W32MouseKeys(Uint32 nButtons, Uint16 nMod)
@@ -208,8 +159,8 @@ static void W32NoteCursor(const W32Window* pWnd, int nX, int nY)
     int nLeft = 0, nTop = 0;
     if (pWnd && pWnd->pWindow)
         SDL_GetWindowPosition(pWnd->pWindow, &nLeft, &nTop);
-    g_ptCursor.x = nLeft + nX;
-    g_ptCursor.y = nTop + nY;
+    g_input.ptCursor.x = nLeft + nX;
+    g_input.ptCursor.y = nTop + nY;
 }
 
 static void W32ButtonEvent(const SDL_MouseButtonEvent& button)
@@ -220,9 +171,9 @@ static void W32ButtonEvent(const SDL_MouseButtonEvent& button)
     const bool bDown = button.type == SDL_MOUSEBUTTONDOWN;
     const Uint32 nMask = SDL_BUTTON(button.button);
     if (bDown)
-        g_nButtons |= nMask;
+        g_input.nButtons |= nMask;
     else
-        g_nButtons &= ~nMask;
+        g_input.nButtons &= ~nMask;
     W32Window* pWnd = W32FindBySdlId(button.windowID);
     if (pWnd == nullptr || pWnd->bDestroying)
         return;
@@ -251,22 +202,14 @@ static void W32ButtonEvent(const SDL_MouseButtonEvent& button)
     W32NoteCursor(pWnd, button.x, button.y);
     // MAKELPARAM keeps each half 16 bits wide; a reader sign-extends them
     // itself when it needs to (positions left of or above the client area).
-    W32Post(pWnd->hWnd, uMsg, W32MouseKeys(g_nButtons, g_nEventMod), MAKELPARAM(button.x, button.y), g_nEventMod);
+    W32Post(pWnd->hWnd, uMsg, W32MouseKeys(g_input.nButtons, g_input.nMod), MAKELPARAM(button.x, button.y),
+            g_input.nMod);
 }
 
 static void W32PostMove(const W32Window* pWnd, int nX, int nY)
 {
     W32NoteCursor(pWnd, nX, nY);
-    const WPARAM wKeys = W32MouseKeys(g_nButtons, g_nEventMod);
-    const LPARAM lParam = MAKELPARAM(nX, nY);
-    // As on Windows, moves that nobody has read yet merge into the latest one.
-    if (!g_queue.empty() && g_queue.back().msg.message == WM_MOUSEMOVE && g_queue.back().msg.hwnd == pWnd->hWnd &&
-        g_queue.back().msg.wParam == wKeys && (!g_bQuit || g_queue.back().nSeq > g_nQuitSeq)) {
-        g_queue.back().msg.lParam = lParam;
-        g_queue.back().msg.pt = g_ptCursor;
-        return;
-    }
-    W32Post(pWnd->hWnd, WM_MOUSEMOVE, wKeys, lParam, g_nEventMod);
+    W32PostMouseMove(pWnd->hWnd, W32MouseKeys(g_input.nButtons, g_input.nMod), MAKELPARAM(nX, nY), g_input.nMod);
 }
 
 static void W32MotionEvent(const SDL_MouseMotionEvent& motion)
@@ -282,15 +225,16 @@ void W32PostClick(HWND hWnd, bool bRight, POINT pt, Uint32 dwTime)
     const W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr)
         return;
-    g_dwTime = dwTime;
+    g_input.dwTime = dwTime;
     W32PostMove(pWnd, pt.x, pt.y);
     const Uint32 nMask = bRight ? SDL_BUTTON_RMASK : SDL_BUTTON_LMASK;
     const LPARAM lParam = MAKELPARAM(pt.x, pt.y);
-    W32Post(hWnd, bRight ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, W32MouseKeys(g_nButtons | nMask, g_nEventMod), lParam,
-            g_nEventMod);
-    W32Post(hWnd, bRight ? WM_RBUTTONUP : WM_LBUTTONUP, W32MouseKeys(g_nButtons & ~nMask, g_nEventMod), lParam,
-            g_nEventMod);
+    W32Post(hWnd, bRight ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, W32MouseKeys(g_input.nButtons | nMask, g_input.nMod),
+            lParam, g_input.nMod);
+    W32Post(hWnd, bRight ? WM_RBUTTONUP : WM_LBUTTONUP, W32MouseKeys(g_input.nButtons & ~nMask, g_input.nMod),
+            lParam, g_input.nMod);
 }
+
 
 // ---- Window events
 
@@ -303,15 +247,15 @@ static void W32WindowEvent(const SDL_WindowEvent& window)
     switch (window.event) {
     case SDL_WINDOWEVENT_CLOSE:
         // The close box: what the system menu's Close would send.
-        W32Post(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0, g_nEventMod);
+        W32Post(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0, g_input.nMod);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
-        pWnd->nEpoch++;
+        W32BumpEpoch(pWnd);
         pWnd->bNeedsPaint = pWnd->bVisible;
         break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_HIDDEN:
-        pWnd->nEpoch++;
+        W32BumpEpoch(pWnd);
         break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         W32ForgetRefreshRate(pWnd);
@@ -335,7 +279,7 @@ static void W32WindowEvent(const SDL_WindowEvent& window)
                                                                         : SIZE_RESTORED);
         if ((pWnd = W32Find(hWnd)) != nullptr && window.event == SDL_WINDOWEVENT_RESTORED) {
             // Whatever was on screen before the window went away is gone.
-            pWnd->nEpoch++;
+            W32BumpEpoch(pWnd);
             pWnd->bNeedsPaint = pWnd->bVisible;
         }
         break;
@@ -357,7 +301,7 @@ static void W32WindowEvent(const SDL_WindowEvent& window)
 void W32TranslateEvent(const SDL_Event& ev)
 {
     if (ev.common.timestamp)
-        g_dwTime = ev.common.timestamp;
+        g_input.dwTime = ev.common.timestamp;
     switch (ev.type) {
     case SDL_SYSWMEVENT:
         // Another client destroying our window destroys it here too, as on
@@ -368,7 +312,7 @@ void W32TranslateEvent(const SDL_Event& ev)
     case SDL_QUIT:
         // A request to end the session (a signal, say): every window is asked to close.
         for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd))
-            W32Post(hWnd, WM_CLOSE, 0, 0, g_nEventMod);
+            W32Post(hWnd, WM_CLOSE, 0, 0, g_input.nMod);
         break;
     case SDL_WINDOWEVENT:
         W32WindowEvent(ev.window);
@@ -394,198 +338,5 @@ void W32TranslateEvent(const SDL_Event& ev)
         break;
     default:
         break;
-    }
-}
-
-// ---- The queue
-
-static void W32Pump()
-{
-    if (!W32EnsureVideo())
-        return;
-    SDL_PumpEvents();
-    SDL_Event ev;
-    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        W32X11Route(&ev);
-        W32TranslateEvent(ev);
-    }
-    W32DeliverHold(SDL_GetTicks());
-}
-
-static bool W32Matches(const MSG& msg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
-{
-    // (HWND)-1 asks for the thread's own messages, those without a window.
-    if (hWnd == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
-        if (msg.hwnd != NULL)
-            return false;
-    } else if (hWnd != NULL && msg.hwnd != hWnd) {
-        return false;
-    }
-    if (wMsgFilterMin == 0 && wMsgFilterMax == 0)
-        return true;
-    return msg.message >= wMsgFilterMin && msg.message <= wMsgFilterMax;
-}
-
-// The first queued message that passes the filter and was posted no later
-// than nLastSeq, removed when bRemove says so.
-static bool W32TakeQueued(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, bool bRemove,
-                          std::uint64_t nLastSeq)
-{
-    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
-        if (it->nSeq > nLastSeq)
-            break;
-        if (!W32Matches(it->msg, hWnd, wMsgFilterMin, wMsgFilterMax))
-            continue;
-        *lpMsg = it->msg;
-        if (bRemove) {
-            g_nMessageMod = it->nMod;
-            g_queue.erase(it);
-        }
-        return true;
-    }
-    return false;
-}
-
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
-{
-    if (lpMsg == NULL)
-        return FALSE;
-    W32Pump();
-    const bool bRemove = (wRemoveMsg & PM_REMOVE) != 0;
-
-    // Posted messages first, but WM_QUIT goes ahead of those posted after it.
-    // PeekMessage returns WM_QUIT whatever the filter says.
-    if (W32TakeQueued(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, bRemove, g_bQuit ? g_nQuitSeq : UINT64_MAX))
-        return TRUE;
-    if (g_bQuit) {
-        *lpMsg = MSG{NULL, WM_QUIT, static_cast<WPARAM>(static_cast<LONG_PTR>(g_nQuitCode)), 0, SDL_GetTicks(),
-                     g_ptCursor};
-        if (bRemove)
-            g_bQuit = false;
-        return TRUE;
-    }
-    // WM_PAINT is made up when nothing else waits, for a window whose client
-    // area is invalid; it stays due until the window procedure paints.
-    for (HWND hPaint = W32NextWindow(NULL); hPaint != NULL; hPaint = W32NextWindow(hPaint)) {
-        const W32Window* pWnd = W32Find(hPaint);
-        if (pWnd->bVisible && pWnd->bNeedsPaint) {
-            const MSG msgPaint{hPaint, WM_PAINT, 0, 0, SDL_GetTicks(), g_ptCursor};
-            if (W32Matches(msgPaint, hWnd, wMsgFilterMin, wMsgFilterMax)) {
-                *lpMsg = msgPaint;
-                return TRUE;
-            }
-        }
-    }
-    return FALSE;
-}
-
-BOOL WINAPI TranslateMessage(const MSG* lpMsg)
-{
-    if (lpMsg == NULL || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN))
-        return FALSE;
-    const char chChar = W32KeyChar(lpMsg->wParam, g_nMessageMod);
-    if (chChar == 0)
-        return FALSE;
-    // The character goes to the front of what is still to come: it was typed
-    // before anything that followed the key.
-    W32Queued q;
-    q.msg = *lpMsg;
-    q.msg.message = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    q.msg.wParam = static_cast<BYTE>(chChar);
-    q.nSeq = 0;
-    q.nMod = g_nMessageMod;
-    g_queue.push_front(q);
-    return TRUE;
-}
-
-LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
-{
-    if (lpMsg == NULL || lpMsg->hwnd == NULL)
-        return 0;
-    const W32Window* pWnd = W32Find(lpMsg->hwnd);
-    if (pWnd == nullptr || pWnd->lpfnWndProc == nullptr)
-        return 0;
-    return pWnd->lpfnWndProc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
-}
-
-BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    if (hWnd != NULL && !IsWindow(hWnd)) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    if (!W32Post(hWnd, Msg, wParam, lParam, g_nEventMod)) {
-        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    const W32Window* pWnd = W32Find(hWnd);
-    if (pWnd == nullptr || pWnd->lpfnWndProc == nullptr) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return pWnd->lpfnWndProc(hWnd, Msg, wParam, lParam);
-}
-
-void WINAPI PostQuitMessage(int nExitCode)
-{
-    g_bQuit = true;
-    g_nQuitCode = nExitCode;
-    g_nQuitSeq = g_nNextSeq - 1;
-}
-
-// The class brush's colour; false when the class has none the layer knows.
-static bool W32BrushColour(HBRUSH hBrush, Uint8* pbGrey)
-{
-    const ULONG_PTR n = reinterpret_cast<ULONG_PTR>(hBrush);
-    const ULONG_PTR nStockBase = reinterpret_cast<ULONG_PTR>(GetStockObject(WHITE_BRUSH));
-    static const Uint8 abGrey[] = {0xFF, 0xC0, 0x80, 0x40, 0x00};  // white, light grey, grey, dark grey, black
-    if (hBrush == NULL || n < nStockBase || n >= nStockBase + sizeof abGrey)
-        return false;
-    *pbGrey = abGrey[n - nStockBase];
-    return true;
-}
-
-static void W32DefaultPaint(HWND hWnd)
-{
-    W32Window* pWnd = W32Find(hWnd);
-    if (pWnd == nullptr)
-        return;
-    pWnd->bNeedsPaint = false;
-    Uint8 bGrey = 0;
-    if (!pWnd->bVisible || W32PageShowsBackdrop() || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &bGrey))
-        return;
-    if (W32ShowGrey(pWnd, bGrey))
-        pWnd->nEpoch++;
-}
-
-LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (Msg) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_PAINT:
-        W32DefaultPaint(hWnd);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_CLOSE:
-        DestroyWindow(hWnd);
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & (1L << 29)))
-            SendMessageA(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_SYSCOMMAND:
-        // The low four bits are the system's own.
-        if ((wParam & 0xFFF0) == SC_CLOSE)
-            SendMessageA(hWnd, WM_CLOSE, 0, 0);
-        return 0;
-    default:
-        return 0;
     }
 }
