@@ -5,6 +5,7 @@
 #include <string>
 
 #include "w32_internal.h"
+#include "w32_log.h"
 
 static std::map<std::string, std::unique_ptr<W32Class>> g_mapClasses;  // key: lower-case name
 static ATOM g_nNextAtom = 0xC000;                                       // the range Windows gives registered classes
@@ -51,6 +52,12 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
         W32SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (lpwcx->lpszMenuName != NULL) {
+        static bool bLogged = false;
+        W32LogOnce(&bLogged, "window classes cannot have menus");
+        W32SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
     try {
         const std::string sKey = W32ClassKey(lpwcx->lpszClassName);
         if (g_mapClasses.count(sKey)) {
@@ -61,7 +68,6 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
         pClass->wc = *lpwcx;
         pClass->sName = lpwcx->lpszClassName;
         pClass->wc.lpszClassName = pClass->sName.c_str();
-        pClass->wc.lpszMenuName = NULL;  // menus are not supported; the name would dangle
         pClass->atom = g_nNextAtom;
         const ATOM atom = pClass->atom;
         g_mapClasses.emplace(sKey, std::move(pClass));

@@ -14,11 +14,12 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "w32_log.h"
 
 namespace {
 
@@ -110,10 +111,8 @@ bool W32Connect(wl_display* pDisplay)
             wl_display_roundtrip_queue(pDisplay, g_pQueue);
         }
     }
-    if (g_pShm == nullptr && !g_bLoggedNoShm) {
-        g_bLoggedNoShm = true;
-        std::fprintf(stderr, "win32: the Wayland compositor offers no shared memory (wl_shm) to draw windows in\n");
-    }
+    if (g_pShm == nullptr)
+        W32LogOnce(&g_bLoggedNoShm, "the Wayland compositor offers no shared memory (wl_shm) to draw windows in");
     return g_pDisplay == pDisplay && g_pShm != nullptr;
 }
 

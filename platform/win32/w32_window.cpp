@@ -8,6 +8,7 @@
 
 #include "text.h"
 #include "w32_internal.h"
+#include "w32_log.h"
 #include "w32_page.h"
 #include "w32_sdl.h"
 #include "w32_wayland.h"
@@ -67,9 +68,26 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         W32SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return NULL;
     }
-    // Child windows are not supported: only the desktop (or none) may be the parent.
-    if (hWndParent != NULL && hWndParent != W32_DESKTOP) {
+    if (hWndParent != NULL && !IsWindow(hWndParent)) {
         W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return NULL;
+    }
+    if ((dwStyle & WS_CHILD) && hWndParent == NULL) {
+        W32SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return NULL;
+    }
+    // Every window is a top-level SDL window of its own: one inside another,
+    // one owned by another, or one with a menu bar, Windows would make, but
+    // the layer cannot.
+    static bool bLoggedChild = false, bLoggedMenu = false;
+    if ((dwStyle & WS_CHILD) || (hWndParent != NULL && hWndParent != W32_DESKTOP)) {
+        W32LogOnce(&bLoggedChild, "child and owned windows are not supported");
+        W32SetLastError(ERROR_NOT_SUPPORTED);
+        return NULL;
+    }
+    if (hMenu != NULL) {
+        W32LogOnce(&bLoggedMenu, "windows cannot have menus");
+        W32SetLastError(ERROR_NOT_SUPPORTED);
         return NULL;
     }
     if (!W32EnsureVideo())
