@@ -65,9 +65,9 @@ namespace {
 // rows about its centre's image.
 std::pair<int, int> D9StretchedRows(int nTop, int nBottom, int nSrcHeight, int nDstHeight)
 {
-    const double fScale = static_cast<double>(nDstHeight) / nSrcHeight;
-    return {std::max(0, static_cast<int>(std::floor((nTop - 1) * fScale)) - 1),
-            std::min(nDstHeight, static_cast<int>(std::ceil((nBottom + 1) * fScale)) + 1)};
+    const double dScale = static_cast<double>(nDstHeight) / nSrcHeight;
+    return {std::max(0, static_cast<int>(std::floor((nTop - 1) * dScale)) - 1),
+            std::min(nDstHeight, static_cast<int>(std::ceil((nBottom + 1) * dScale)) + 1)};
 }
 
 // The whole-width bands of the target that the changes reach, each row in

@@ -3,14 +3,14 @@
 #include "w32_page.h"
 
 // The class brush's colour; false when the class has none the layer knows.
-static bool W32BrushColour(HBRUSH hBrush, Uint8* pbGrey)
+static bool W32BrushColour(HBRUSH hBrush, Uint8* pbyGrey)
 {
     const ULONG_PTR n = reinterpret_cast<ULONG_PTR>(hBrush);
     const ULONG_PTR nStockBase = reinterpret_cast<ULONG_PTR>(GetStockObject(WHITE_BRUSH));
-    static const Uint8 abGrey[] = {0xFF, 0xC0, 0x80, 0x40, 0x00};  // white, light grey, grey, dark grey, black
-    if (hBrush == NULL || n < nStockBase || n >= nStockBase + sizeof abGrey)
+    static const Uint8 abyGrey[] = {0xFF, 0xC0, 0x80, 0x40, 0x00};  // white, light grey, grey, dark grey, black
+    if (hBrush == NULL || n < nStockBase || n >= nStockBase + sizeof abyGrey)
         return false;
-    *pbGrey = abGrey[n - nStockBase];
+    *pbyGrey = abyGrey[n - nStockBase];
     return true;
 }
 
@@ -20,10 +20,10 @@ static void W32DefaultPaint(HWND hWnd)
     if (pWnd == nullptr)
         return;
     pWnd->bNeedsPaint = false;
-    Uint8 bGrey = 0;
-    if (!pWnd->bVisible || W32PageShowsBackdrop() || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &bGrey))
+    Uint8 byGrey = 0;
+    if (!pWnd->bVisible || W32PageShowsBackdrop() || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &byGrey))
         return;
-    if (W32ShowGrey(pWnd, bGrey))
+    if (W32ShowGrey(pWnd, byGrey))
         W32BumpEpoch(pWnd);
 }
 

@@ -18,8 +18,8 @@ const W32InputState& W32InputNow()
 
 struct W32KeyName {
     SDL_Scancode nScancode;
-    BYTE bVk;
-    BYTE bScan;  // PC set 1, as lParam bits 16..23 carry it
+    BYTE byVk;
+    BYTE byScan;  // PC set 1, as lParam bits 16..23 carry it
     bool bExtended;
 };
 
@@ -46,31 +46,31 @@ static const W32KeyName g_aKeys[] = {
 };
 
 // Set 1 scan codes of the letter and digit keys, by their US position.
-static const BYTE g_abLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+static const BYTE g_abyLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
                                         0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-static const BYTE g_abDigitScan[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+static const BYTE g_abyDigitScan[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
 
 // The virtual key of an SDL key; 0 for keys the layer does not name.
-static BYTE W32VirtualKey(const SDL_Keysym& keysym, BYTE* pbScan, bool* pbExtended)
+static BYTE W32VirtualKey(const SDL_Keysym& keysym, BYTE* pbyScan, bool* pbExtended)
 {
-    *pbScan = 0;
+    *pbyScan = 0;
     *pbExtended = false;
     // Letters and digits follow the layout, as their virtual keys do on Windows.
     if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) {
         const int n = keysym.sym - SDLK_a;
-        *pbScan = g_abLetterScan[n];
+        *pbyScan = g_abyLetterScan[n];
         return static_cast<BYTE>('A' + n);
     }
     if (keysym.sym >= SDLK_0 && keysym.sym <= SDLK_9) {
         const int n = keysym.sym - SDLK_0;
-        *pbScan = g_abDigitScan[n];
+        *pbyScan = g_abyDigitScan[n];
         return static_cast<BYTE>('0' + n);
     }
     for (const W32KeyName& key : g_aKeys)
         if (key.nScancode == keysym.scancode) {
-            *pbScan = key.bScan;
+            *pbyScan = key.byScan;
             *pbExtended = key.bExtended;
-            return key.bVk;
+            return key.byVk;
         }
     return 0;
 }
@@ -114,15 +114,15 @@ static void W32KeyEvent(const SDL_KeyboardEvent& key)
     W32Window* pWnd = W32FindBySdlId(key.windowID);
     if (pWnd == nullptr || pWnd->bDestroying)
         return;
-    BYTE bScan = 0;
+    BYTE byScan = 0;
     bool bExtended = false;
-    const BYTE bVk = W32VirtualKey(key.keysym, &bScan, &bExtended);
-    if (bVk == 0)
+    const BYTE byVk = W32VirtualKey(key.keysym, &byScan, &bExtended);
+    if (byVk == 0)
         return;
     // Alt makes a key a system key; so does F10 and Alt itself.
-    const bool bAlt = (key.keysym.mod & KMOD_ALT) != 0 || bVk == VK_MENU;
-    const bool bSys = bAlt || bVk == VK_F10;
-    DWORD dwParam = 1 | (static_cast<DWORD>(bScan) << 16);
+    const bool bAlt = (key.keysym.mod & KMOD_ALT) != 0 || byVk == VK_MENU;
+    const bool bSys = bAlt || byVk == VK_F10;
+    DWORD dwParam = 1 | (static_cast<DWORD>(byScan) << 16);
     if (bExtended)
         dwParam |= 1u << 24;
     if ((key.keysym.mod & KMOD_ALT) != 0)
@@ -132,7 +132,7 @@ static void W32KeyEvent(const SDL_KeyboardEvent& key)
     if (!bDown)
         dwParam |= 1u << 31;
     const UINT uMsg = bDown ? (bSys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (bSys ? WM_SYSKEYUP : WM_KEYUP);
-    W32Post(pWnd->hWnd, uMsg, bVk, static_cast<LPARAM>(dwParam), key.keysym.mod);
+    W32Post(pWnd->hWnd, uMsg, byVk, static_cast<LPARAM>(dwParam), key.keysym.mod);
 }
 
 

@@ -227,15 +227,15 @@ void W32CatchUp(W32WlWindow* pWl, W32WlBuffer* pBack)
         return;
     }
     const std::size_t nPitch = static_cast<std::size_t>(pWl->nWidth) * 4;
-    const auto* pbFrom = static_cast<const unsigned char*>(pFront->pMemory);
-    auto* pbTo = static_cast<unsigned char*>(pBack->pMemory);
+    const auto* pbyFrom = static_cast<const unsigned char*>(pFront->pMemory);
+    auto* pbyTo = static_cast<unsigned char*>(pBack->pMemory);
     if (pBack->bAllStale) {
-        std::memcpy(pbTo, pbFrom, pBack->nBytes);
+        std::memcpy(pbyTo, pbyFrom, pBack->nBytes);
     } else {
         for (int i = 0; i < pBack->nStale; i++) {
             const int nTop = std::clamp(pBack->anTop[i], 0, pWl->nHeight);
             const int nBottom = std::clamp(pBack->anBottom[i], nTop, pWl->nHeight);
-            std::memcpy(pbTo + nTop * nPitch, pbFrom + nTop * nPitch, (nBottom - nTop) * nPitch);
+            std::memcpy(pbyTo + nTop * nPitch, pbyFrom + nTop * nPitch, (nBottom - nTop) * nPitch);
         }
     }
     pBack->nStale = 0;
