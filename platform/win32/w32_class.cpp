@@ -49,19 +49,19 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
 {
     if (lpwcx == NULL || lpwcx->cbSize != sizeof(WNDCLASSEXA) || lpwcx->lpfnWndProc == NULL ||
         lpwcx->lpszClassName == NULL || IS_INTRESOURCE(lpwcx->lpszClassName) || lpwcx->lpszClassName[0] == '\0') {
-        W32SetLastError(ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     if (lpwcx->lpszMenuName != NULL) {
         static bool bLogged = false;
         W32LogOnce(&bLogged, "window classes cannot have menus");
-        W32SetLastError(ERROR_NOT_SUPPORTED);
+        SetLastError(ERROR_NOT_SUPPORTED);
         return 0;
     }
     try {
         const std::string sKey = W32ClassKey(lpwcx->lpszClassName);
         if (g_mapClasses.count(sKey)) {
-            W32SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
             return 0;
         }
         auto pClass = std::make_unique<W32Class>();
@@ -74,7 +74,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
         g_nNextAtom++;
         return atom;
     } catch (const std::bad_alloc&) {
-        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
 }
@@ -83,11 +83,11 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
 {
     W32Class* pClass = W32FindClass(lpClassName);
     if (pClass == nullptr || (hInstance != NULL && pClass->wc.hInstance != hInstance)) {
-        W32SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
     if (pClass->nWindows > 0) {
-        W32SetLastError(ERROR_CLASS_HAS_WINDOWS);
+        SetLastError(ERROR_CLASS_HAS_WINDOWS);
         return FALSE;
     }
     // Found by its atom or its name, the class is erased by identity, which

@@ -80,7 +80,7 @@ static bool W32DesktopRect(LPRECT lpRect)
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
 {
     if (lpRect == NULL) {
-        W32SetLastError(ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (hWnd == W32_DESKTOP) {
@@ -92,7 +92,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
     }
     const W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     int nWidth = 0, nHeight = 0;
@@ -105,14 +105,14 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
     if (lpRect == NULL) {
-        W32SetLastError(ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (hWnd == W32_DESKTOP)
         return W32DesktopRect(lpRect) ? TRUE : FALSE;
     const W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     int nX = 0, nY = 0, nWidth = 0, nHeight = 0;
@@ -128,7 +128,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr || pWnd->bDestroying) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     int nTop, nLeft, nBottom, nRight;

@@ -53,8 +53,6 @@ struct W32Window {
     int nSentHeight = -1;
 };
 
-void W32SetLastError(DWORD dwError);
-
 // Starts SDL's video on first use; false when there is no video at all.
 bool W32EnsureVideo();
 

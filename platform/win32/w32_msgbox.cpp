@@ -460,14 +460,14 @@ static bool W32CanShowBoxType(UINT uType)
 {
     static bool bLogged = false;
     if ((uType & MB_TYPEMASK) > MB_CANCELTRYCONTINUE) {
-        W32SetLastError(ERROR_INVALID_MSGBOX_STYLE);
+        SetLastError(ERROR_INVALID_MSGBOX_STYLE);
         return false;
     }
     const UINT uIcon = uType & MB_ICONMASK;
     if ((uType & MB_TYPEMASK) != MB_OK || (uType & ~static_cast<UINT>(MB_TYPEMASK | MB_ICONMASK)) != 0 ||
         (uIcon != 0 && uIcon != MB_ICONERROR && uIcon != MB_ICONWARNING && uIcon != MB_ICONINFORMATION)) {
         W32LogOnce(&bLogged, "MessageBoxA has only an OK button, and the error, warning or information icon");
-        W32SetLastError(ERROR_NOT_SUPPORTED);
+        SetLastError(ERROR_NOT_SUPPORTED);
         return false;
     }
     return true;
@@ -482,7 +482,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     try {
         return W32ShowMessageBox(hWnd, lpText, lpCaption, uType);
     } catch (const std::bad_alloc&) {
-        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
 }

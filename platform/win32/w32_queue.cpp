@@ -176,11 +176,11 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     if (hWnd != NULL && !IsWindow(hWnd)) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     if (!W32Post(hWnd, Msg, wParam, lParam, W32InputNow().nMod)) {
-        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
     return TRUE;
@@ -190,7 +190,7 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     const W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr || pWnd->lpfnWndProc == nullptr) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     return pWnd->lpfnWndProc(hWnd, Msg, wParam, lParam);

@@ -65,15 +65,15 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 {
     W32Class* pClass = W32FindClass(lpClassName);
     if (pClass == nullptr) {
-        W32SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return NULL;
     }
     if (hWndParent != NULL && !IsWindow(hWndParent)) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return NULL;
     }
     if ((dwStyle & WS_CHILD) && hWndParent == NULL) {
-        W32SetLastError(ERROR_TLW_WITH_WSCHILD);
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
         return NULL;
     }
     // Every window is a top-level SDL window of its own: one inside another,
@@ -82,12 +82,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     static bool bLoggedChild = false, bLoggedMenu = false;
     if ((dwStyle & WS_CHILD) || (hWndParent != NULL && hWndParent != W32_DESKTOP)) {
         W32LogOnce(&bLoggedChild, "child and owned windows are not supported");
-        W32SetLastError(ERROR_NOT_SUPPORTED);
+        SetLastError(ERROR_NOT_SUPPORTED);
         return NULL;
     }
     if (hMenu != NULL) {
         W32LogOnce(&bLoggedMenu, "windows cannot have menus");
-        W32SetLastError(ERROR_NOT_SUPPORTED);
+        SetLastError(ERROR_NOT_SUPPORTED);
         return NULL;
     }
     if (!W32EnsureVideo())
@@ -113,7 +113,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         sTitle = TxtUtf8(lpWindowName ? TxtDecodeAnsi(lpWindowName) : std::u32string());
         pWnd = g_mapWindows.emplace(hWnd, std::make_unique<W32Window>()).first->second.get();
     } catch (const std::bad_alloc&) {
-        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
     }
     // The outer size is given; until the window manager reports a frame, the
@@ -194,7 +194,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr || pWnd->bDestroying) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     const BOOL bWasVisible = pWnd->bVisible ? TRUE : FALSE;
@@ -268,7 +268,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr || pWnd->bDestroying) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     if (pWnd->bVisible && pWnd->bNeedsPaint)
@@ -280,7 +280,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     if (pWnd->bDestroying)
