@@ -53,13 +53,17 @@ double LaunchToFirstFrame(xw::Compositor& sway, const std::vector<std::string>& 
     if (!pProcess->Start(aArgs, sway.Environment(), sDir, "/dev/null"))
         return -1;
     const auto tDeadline = tStart + 20s;
-    while (Clock::now() < tDeadline && pProcess->Running())
+    while (Clock::now() < tDeadline && pProcess->Running()) {
         for (const xw::View& view : sway.Views())
             if (view.nPid == pProcess->Pid() && view.content.width > 0 && view.content.height > 0 &&
                 ShowsFrame(sway, view.content, dwEmpty)) {
                 *pView = view;
                 return xb::MsSince(tStart);
             }
+        // sway answers at once: asking without a pause would take its time
+        // from the launch being measured.
+        std::this_thread::sleep_for(1ms);
+    }
     return -1;
 }
 
@@ -187,7 +191,7 @@ Outcome Measure(const std::string& sGame, const std::string& sAssets, const std:
 
     Settle(nPid);
     pFigures->fPeakRssMb = static_cast<double>(ProcessStatusKb(nPid, "VmHWM")) / 1024.0;
-    pFigures->nThreads = ProcessStatusKb(nPid, "Threads");
+    pFigures->nThreads = ProcessStatusKb(nPid, "Threads");  // a count, not kB
     std::this_thread::sleep_for(500ms);
     const std::int64_t nSwitches0 = ProcessContextSwitches(nPid);
     const auto tRest = Clock::now();

@@ -194,7 +194,7 @@ int main(int argc, char** argv)
     // The game as it started: a 648 x 514 window.
     Settle(watch, 300ms);
     const long nPeakKb = ProcessStatusKb(nPid, "VmHWM");
-    const long nThreads = ProcessStatusKb(nPid, "Threads");
+    const long nThreads = ProcessStatusKb(nPid, "Threads");  // a count, not kB
     std::this_thread::sleep_for(500ms);
     // At rest: ten seconds of nothing, the game's CPU and its wake-ups.
     const std::int64_t nSwitches0 = ProcessContextSwitches(nPid);
