@@ -3,8 +3,8 @@
 // click at three client sizes; then the same game on Wayland
 // (wayland_bench.h).
 //
-// Everything runs in one private Xvfb with a 3840 x 2160 screen, so that the
-// window can be resized to fill it. A launch ends at the first damage after
+// The X figures come from one private Xvfb with a 3840 x 2160 screen, so
+// that the window can be resized to fill it. A launch ends at the first damage after
 // which the window shows something other than white (the first paint). A
 // click is a button press sent with XTest over the board's middle lamp; it
 // ends at the first damage of the game's window after it, which is the
