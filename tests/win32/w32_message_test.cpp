@@ -42,22 +42,25 @@ TEST_F(MessageTest, SentMessagesArriveAtOncePostedOnesWaitInOrder)
     EXPECT_EQ(LoggedMessages(), (std::vector<UINT>{WM_USER + 2, WM_USER + 4}));
 }
 
-TEST_F(MessageTest, QuitComesAfterWhatWasPostedBeforeItAndBeforeAnEmptyQueue)
+// WM_QUIT is not posted: PostQuitMessage sets a flag, and the message is made
+// from it once no posted message is left, even one posted after the call.
+TEST_F(MessageTest, QuitComesOnceWhenNothingPostedIsLeft)
 {
     PostMessageA(m_hWnd, WM_USER + 1, 0, 0);
     PostMessageA(m_hWnd, WM_USER + 2, 0, 0);
     PostQuitMessage(7);
     PostMessageA(m_hWnd, WM_USER + 3, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, NULL, WM_USER + 3, WM_USER + 3, PM_NOREMOVE));  // still there behind the quit
     std::vector<MSG> aMsg = Take();
-    ASSERT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT}));
+    ASSERT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_QUIT}));
     EXPECT_EQ(aMsg.back().wParam, 7u);
     EXPECT_EQ(aMsg.back().hwnd, nullptr);
-    EXPECT_EQ(Numbers(Take()), std::vector<UINT>{WM_USER + 3});  // WM_QUIT came once
+    EXPECT_TRUE(Take().empty());  // WM_QUIT came once
 
     // A due repaint does not hold the quit message back.
     PushWindowEvent(m_hWnd, SDL_WINDOWEVENT_EXPOSED);
     PostQuitMessage(0);
-    MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
 }
