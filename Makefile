@@ -56,13 +56,13 @@ test: test-release test-asan test-fuzz
 
 # The Wine tests run build-windows/brindlewick.exe, the package tests what
 # `make package` wrote and the browser tests the page in build-web/, so all
-# three are made first. Tests in a real X server, in Wine or of the packages
-# run apart, and those in a browser in a pass of their own, two at a time and
+# three are made first (the public-API suites Wine runs are cross-built with
+# the tests). Tests in a real X server, in Wine or of the packages run apart, and those in a browser in a pass of their own, two at a time and
 # once each: they wait for what they need (a window, a frame, the focus),
 # never a fixed time.
 test-release: tests-built windows package web
-	@ctest --preset release --label-exclude "window|wine|package|browser"
-	@ctest --preset release --label-regex "window|wine|package" --label-exclude browser --parallel 2
+	@ctest --preset release --label-exclude "window|wine|wine-api|package|browser"
+	@ctest --preset release --label-regex "window|wine|wine-api|package" --label-exclude browser --parallel 2
 	@ctest --preset release --label-regex browser --parallel 2
 
 test-asan: tests-built
