@@ -29,3 +29,16 @@ inline bool InCI()
         if (!(bPresent))                                     \
             SKIP_OR_FAIL(std::string(what) + " is missing"); \
     } while (0)
+
+// Set by tests/wine-api's runner: the public-API suites run under Wine, whose
+// DLLs part from Windows' documentation in the few places that say so here.
+inline bool UnderWine()
+{
+    return std::getenv("BW_UNDER_WINE") != nullptr;
+}
+
+#define SKIP_UNDER_WINE(why)                                    \
+    do {                                                        \
+        if (UnderWine())                                        \
+            GTEST_SKIP() << "Wine parts from the documentation: " << (why); \
+    } while (0)

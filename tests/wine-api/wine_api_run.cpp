@@ -50,15 +50,19 @@ int main(int argc, char** argv)
     int nExit = -1;
     {
         // Wine's menu and desktop integration writes into HOME: off, and HOME
-        // is the test's own folder besides.
-        const xh::Env extra = {{"HOME", sDir}, {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}};
+        // is the test's own folder besides. No debugger either: a crash would
+        // wait for someone to close its dialog instead of failing the suite.
+        const xh::Env extra = {{"HOME", sDir},
+                               {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"}};
         xh::WinePrefix prefix;
         if (!prefix.Create(sDir + "/prefix", pServer->Name(), extra, 300s, &sWhy))
             return CannotRun(sWhy);
         std::printf("wineboot -i took %.1f s\n", prefix.BootSeconds());
         std::fflush(stdout);
         xh::Process suite;
-        if (!suite.Start({"wine", sExe, "--gtest_color=no"}, prefix.Environment(), sDir, ""))
+        xh::Env env = prefix.Environment();
+        env.emplace_back("BW_UNDER_WINE", "1");  // skip.h: SKIP_UNDER_WINE
+        if (!suite.Start({"wine", sExe, "--gtest_color=no"}, env, sDir, ""))
             return CannotRun("wine could not be started");
         if (!suite.WaitExit(480s, &nExit))
             std::fprintf(stderr, "%s did not end within 8 minutes\n", sExe.c_str());
