@@ -187,20 +187,19 @@ TEST_F(D3DTest, DrawsClipAtEveryEdge)
     pCell->Release();
 }
 
+// The refusals themselves are in api/; here, what reaches the frame.
 TEST_F(D3DTest, DrawsLandInIssueOrderAndOnlyInsideABatch)
 {
     IDirect3DTexture9* pRed = MakeSolid(10, 10, 0xFFFF0000);
     IDirect3DTexture9* pBlue = MakeSolid(10, 10, 0xFF0000FF);
     const D3DXVECTOR3 a(0.0f, 0.0f, 0.0f), b(5.0f, 0.0f, 0.0f);
-    EXPECT_EQ(m_pSprite->Draw(pRed, nullptr, nullptr, &a, 0xFFFFFFFF), D3DERR_INVALIDCALL);
-    EXPECT_EQ(m_pSprite->End(), D3DERR_INVALIDCALL);
+    m_pSprite->Draw(pRed, nullptr, nullptr, &a, 0xFFFFFFFF);  // outside a batch: refused
 
     const auto aFrame = Frame(BG, [&] {
-        EXPECT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3DERR_INVALIDCALL) << "already begun";
         m_pSprite->Draw(pBlue, nullptr, nullptr, &b, 0xFFFFFFFF);
         m_pSprite->Draw(pRed, nullptr, nullptr, &a, 0xFFFFFFFF);
         // A null texture draws nothing and spoils nothing after it.
-        EXPECT_EQ(m_pSprite->Draw(nullptr, nullptr, nullptr, &a, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+        m_pSprite->Draw(nullptr, nullptr, nullptr, &a, 0xFFFFFFFF);
         m_pSprite->Draw(pBlue, nullptr, nullptr, &b, 0x00FFFFFF);
     });
     EXPECT_EQ(At(aFrame, 7, 5), 0xFFFF0000u) << "the later draw lies over the earlier one";
@@ -210,7 +209,7 @@ TEST_F(D3DTest, DrawsLandInIssueOrderAndOnlyInsideABatch)
     // The batch holds its textures: released before End, still drawn.
     EXPECT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
     m_pSprite->Draw(pRed, nullptr, nullptr, &b, 0xFFFFFFFF);
-    EXPECT_EQ(pRed->Release(), 1u);
+    pRed->Release();
     EXPECT_EQ(m_pSprite->End(), D3D_OK);
     EXPECT_EQ(At(Presented(), 12, 5), 0xFFFF0000u);
     pBlue->Release();

@@ -212,6 +212,7 @@ TEST_F(MessageTest, KeysBecomeVirtualKeysAndTranslateToCharacters)
     }
 }
 
+// How they reach the window; what DefWindowProc makes of SC_CLOSE is in api/.
 TEST_F(MessageTest, CloseBoxAndAltF4CloseAndDestroyTheWindow)
 {
     struct Case {
@@ -239,11 +240,11 @@ TEST_F(MessageTest, CloseBoxAndAltF4CloseAndDestroyTheWindow)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        std::vector<UINT> aMsg = LoggedMessages(hWnd);
-        const auto it = std::find(aMsg.begin(), aMsg.end(), static_cast<UINT>(WM_SYSCOMMAND));
-        ASSERT_NE(it, aMsg.end());
-        EXPECT_EQ(std::vector<UINT>(it, aMsg.end()),
-                  (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+        const std::vector<W32Logged> aLogged = LoggedFor(hWnd);
+        const auto it = std::find_if(aLogged.begin(), aLogged.end(),
+                                     [](const W32Logged& l) { return l.uMsg == WM_SYSCOMMAND; });
+        ASSERT_NE(it, aLogged.end());
+        EXPECT_EQ(it->wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
         EXPECT_FALSE(IsWindow(hWnd));
         EXPECT_TRUE(IsWindow(m_hWnd));  // the other window stays
     }

@@ -181,6 +181,25 @@ TEST_F(Device, PresentRefusesARectangleWithoutACopyingSwapChain)
     EXPECT_EQ(m_pDevice->Present(&src, nullptr, NULL, nullptr), D3DERR_INVALIDCALL);
 }
 
+// A sprite draws only inside a batch, which does not nest, and the batch holds
+// the textures it was given until it ends.
+TEST_F(Device, ASpriteDrawsInsideABatchAndHoldsItsTextures)
+{
+    IDirect3DTexture9* pTex = MakeSolid(10, 10, 0xFFFF0000);
+    ASSERT_NE(pTex, nullptr);
+    const D3DXVECTOR3 pos(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_pSprite->End(), D3DERR_INVALIDCALL);
+    ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+    EXPECT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3DERR_INVALIDCALL) << "already begun";
+    EXPECT_EQ(m_pSprite->Draw(nullptr, nullptr, nullptr, &pos, 0xFFFFFFFF), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_pSprite->Draw(pTex, nullptr, nullptr, &pos, 0xFFFFFFFF), D3D_OK);
+    EXPECT_EQ(pTex->Release(), 1u) << "the batch holds the texture";
+    EXPECT_EQ(m_pSprite->End(), D3D_OK);
+    EXPECT_EQ(m_pDevice->EndScene(), D3D_OK);
+}
+
 TEST_F(Device, TexturesHaveOneLevelAndTheirDescription)
 {
     IDirect3DTexture9* pTex = nullptr;

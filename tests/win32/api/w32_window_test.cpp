@@ -212,4 +212,23 @@ TEST_F(WindowTest, DestroyingSendsDestroyThenNcDestroyAndKillsTheHandle)
     EXPECT_FALSE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE));
 }
 
+// The close box's command: DefWindowProc turns SC_CLOSE into WM_CLOSE, and
+// WM_CLOSE into DestroyWindow; a window that answers WM_CLOSE itself stays.
+TEST_F(WindowTest, DefaultProcessingClosesAndDestroysOnTheCloseCommand)
+{
+    for (const bool bKeep : {true, false}) {
+        SCOPED_TRACE(bKeep ? "answered" : "default");
+        g_fnAnswer = [&](HWND, UINT uMsg, WPARAM, LPARAM, LRESULT*) { return bKeep && uMsg == WM_CLOSE; };
+        g_aLog.clear();
+        SendMessageA(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        const std::vector<UINT> aMsg = LoggedMessages(m_hWnd);
+        const int nCommand = Find(aMsg, WM_SYSCOMMAND);
+        ASSERT_EQ(nCommand, 0);
+        const int nClose = Find(aMsg, WM_CLOSE);
+        ASSERT_GT(nClose, nCommand);
+        EXPECT_EQ(IsWindow(m_hWnd) != FALSE, bKeep);
+        EXPECT_EQ(Find(aMsg, WM_DESTROY, static_cast<size_t>(nClose)) > nClose, !bKeep);
+    }
+}
+
 }  // namespace
