@@ -10,4 +10,4 @@ echo
 echo
 "$build/bench/bench_window" "$build/brindlewick" "$here/../assets" "$build/bench/bench_bare_window"
 echo
-"$build/bench/bench_web" "$here/../build-web" "$build/tests/web/driver.mjs"
+"$build/bench/bench_web" "$here/../build-web/site" "$build/tests/web/driver.mjs"

@@ -1,9 +1,10 @@
 // The browser build's figures, in headless Chromium over loopback, each beside
 // a bare page measured in the same run: the page's weight as a server that
 // compresses would send it, navigation to the first presented frame on a first
-// visit, and the CPU the page's renderer spends while the game idles.
+// visit, over loopback and over a slow link from a gzipping host (serve.py),
+// and the CPU the page's renderer spends while the game idles.
 //
-//     bench_web BUILD_WEB_DIR DRIVER
+//     bench_web SITE_DIR DRIVER
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,10 +22,15 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int LOADS = 7;
-// After the first frame the engine still compiles the program's hot code in
-// the background for a few seconds; idling is measured after that.
-constexpr auto SETTLE = 4s;
-constexpr auto IDLE = 5s;
+// A slow mobile link: 1.6 Mbit/s down, 0.75 Mbit/s up, 150 ms each way.
+constexpr double SLOW_DOWN_KBPS = 1600, SLOW_UP_KBPS = 750, SLOW_LATENCY_MS = 150;
+constexpr int SLOW_LOADS = 3;
+// After the first frame the engine still compiles the program's hot code
+// and collects what start-up left, in the background, for some ten seconds;
+// idling is measured after that, over ten seconds, since the renderer's CPU
+// time comes in steps of ten milliseconds.
+constexpr auto SETTLE = 10s;
+constexpr auto IDLE = 10s;
 
 // A page that draws one frame into a canvas as soon as it can.
 constexpr const char* BARE_PAGE =
@@ -103,7 +109,7 @@ bool IdleCpuPercent(xw::Browser& browser, const std::string& sUrl, double* pfPer
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_web BUILD_WEB_DIR DRIVER\n");
+        std::fprintf(stderr, "usage: bench_web SITE_DIR DRIVER\n");
         return 2;
     }
     std::string sWhy;
@@ -133,14 +139,32 @@ int main(int argc, char** argv)
         aBare.push_back(fBare);
     }
 
+    std::vector<double> aSlow, aSlowBare;
+    if (!browser.Throttle(SLOW_DOWN_KBPS, SLOW_UP_KBPS, SLOW_LATENCY_MS)) {
+        std::fprintf(stderr, "bench_web: %s\n", browser.Error().c_str());
+        return 1;
+    }
+    for (int i = 0; i < SLOW_LOADS; i++) {
+        double fGame = 0, fBare = 0;
+        if (!FirstFrameMs(browser, sGame, &fGame) || !FirstFrameMs(browser, sBare, &fBare)) {
+            std::fprintf(stderr, "bench_web: no first frame over the slow link: %s\n", browser.Error().c_str());
+            return 1;
+        }
+        aSlow.push_back(fGame);
+        aSlowBare.push_back(fBare);
+    }
+    browser.Throttle(0, 0, 0);
+
+    // Each file once, though the page asks for index.html as / and its worker by name.
+    std::set<std::string> aNames;
+    for (const std::string& sPath : Served(site.Dir() + "/server.log"))
+        if (sPath != "/bare.html")
+            aNames.insert(sPath == "/" ? std::string("index.html") : sPath.substr(1));
     long nBytes = 0;
     std::string sFiles;
-    for (const std::string& sPath : Served(site.Dir() + "/server.log")) {
-        if (sPath == "/bare.html")
-            continue;
-        const std::string sFile = site.Root() + (sPath == "/" ? "/index.html" : sPath);
-        nBytes += GzippedBytes(sFile);
-        sFiles += (sFiles.empty() ? "" : " ") + (sPath == "/" ? std::string("index.html") : sPath.substr(1));
+    for (const std::string& sName : aNames) {
+        nBytes += GzippedBytes(site.Root() + "/" + sName);
+        sFiles += (sFiles.empty() ? "" : " ") + sName;
     }
 
     double fIdle = 0, fIdleBare = 0;
@@ -152,6 +176,9 @@ int main(int argc, char** argv)
     std::printf("web-page-kb: %.0f (gzipped: %s)\n", static_cast<double>(nBytes) / 1024.0, sFiles.c_str());
     std::printf("web-first-frame-ms: %.0f (median of %d first visits; a bare page's first frame: %.0f)\n",
                 Median(aGame), LOADS, Median(aBare));
+    std::printf("web-first-frame-slow-ms: %.0f (median of %d first visits over %.1f/%.2f Mbit/s, %.0f ms, gzipped;"
+                " a bare page's: %.0f)\n",
+                Median(aSlow), SLOW_LOADS, SLOW_DOWN_KBPS / 1000, SLOW_UP_KBPS / 1000, SLOW_LATENCY_MS, Median(aSlowBare));
     std::printf("web-idle-cpu-percent: %.2f (an idle bare page: %.2f)\n", fIdle, fIdleBare);
     return 0;
 }

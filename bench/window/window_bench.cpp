@@ -1,5 +1,5 @@
 // The game in a real X window: start-up against a bare SDL2 program, peak
-// memory, CPU while idle, click latency, and CPU per click at three client
+// memory, CPU and wake-ups while idle, click latency, and CPU per click at three client
 // sizes.
 //
 // Everything runs in one private Xvfb with a 3840 x 2160 screen, so that the
@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "proc_status.h"
 #include "xbench.h"
 
 namespace {
@@ -54,23 +55,24 @@ void Settle(xb::Watch& watch, std::chrono::milliseconds quiet)
     }
 }
 
-double CpuPercentOver(pid_t nPid, std::chrono::milliseconds span)
+double CpuPercentOver(int nPid, std::chrono::milliseconds span)
 {
-    const std::int64_t n0 = xb::CpuNs(nPid);
+    const std::int64_t n0 = ProcessCpuNs(nPid);
     const auto tStart = Clock::now();
     std::this_thread::sleep_for(span);
-    const std::int64_t n1 = xb::CpuNs(nPid);
+    const std::int64_t n1 = ProcessCpuNs(nPid);
     return 100.0 * static_cast<double>(n1 - n0) / 1e6 / xb::MsSince(tStart);
 }
 
 struct Click {
     double fLatencyMs = -1;  // press to the frame that shows it; -1: no frame came
     double fCpuMs = 0;       // the game's CPU for the press, its frame and the release, less idle
+    double fSpanMs = 0;      // the span that CPU was taken over
 };
 
 class Clicker {
 public:
-    Clicker(xb::Watch& watch, pid_t nPid) : m_watch(watch), m_nPid(nPid) {}
+    Clicker(xb::Watch& watch, int nPid) : m_watch(watch), m_nPid(nPid) {}
 
     // Points at the middle lamp (back-buffer pixel 321, 241, inside a lamp
     // on every board size) of the window as it is now.
@@ -93,7 +95,7 @@ public:
         Display* pDisplay = m_watch.Connection();
         m_watch.Forget();
         Click click;
-        const std::int64_t n0 = xb::CpuNs(m_nPid);
+        const std::int64_t n0 = ProcessCpuNs(m_nPid);
         const auto tStart = Clock::now();
         XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
         XFlush(pDisplay);
@@ -104,14 +106,14 @@ public:
         // The release and the loop's next passes belong to the click too.
         std::this_thread::sleep_for(40ms);
         const double fSpan = xb::MsSince(tStart);
-        click.fCpuMs = static_cast<double>(xb::CpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
+        click.fSpanMs = fSpan;
+        click.fCpuMs = static_cast<double>(ProcessCpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
         return click;
     }
 
     // The loop's own CPU between clicks, to take off each click's: measured
-    // just after a click's frame, while the loop still wakes at every tick
-    // as it does between clicks (a second after the last change it wakes
-    // less often). The median of five spans: a click's frame costs about a
+    // just after a click's frame, with the pointer where the clicks come
+    // from, as between clicks. The median of five spans: a click's frame costs about a
     // millisecond, which one span's slow spell on a shared host outweighs.
     double IdlePercentBetweenClicks()
     {
@@ -125,7 +127,7 @@ public:
 
 private:
     xb::Watch& m_watch;
-    pid_t m_nPid;
+    int m_nPid;
 };
 
 bool Resize(xb::Watch& watch, int nWidth, int nHeight)
@@ -157,12 +159,13 @@ int main(int argc, char** argv)
     const std::string sGame = std::filesystem::absolute(argv[1]), sAssets = argv[2],
                       sBare = std::filesystem::absolute(argv[3]);
 
-    xb::XServer server(3840, 2160);
-    if (!server.Ok()) {
-        std::fprintf(stderr, "bench_window: Xvfb did not start\n");
+    std::string sWhy;
+    const auto pServer = xh::XServer::Start(false, &sWhy, 3840, 2160);
+    if (!pServer) {
+        std::fprintf(stderr, "bench_window: %s\n", sWhy.c_str());
         return 1;
     }
-    xb::Watch watch(server.Name());
+    xb::Watch watch(pServer->Name());
     if (!watch.Ok()) {
         std::fprintf(stderr, "bench_window: no X connection with the DAMAGE extension\n");
         return 1;
@@ -179,15 +182,13 @@ int main(int argc, char** argv)
     // shared machine's drift over the run cancels.
     constexpr int LAUNCHES = 22;
     std::vector<double> aGame, aBare, aRatio;
-    pid_t nPid = -1;
+    xh::Process game, bare;
     for (int i = 0; i < LAUNCHES; i++) {
-        pid_t nPidBare = -1;
-        const double fBare = watch.LaunchToFirstFrame({sBare, TITLE}, nullptr, TITLE, &nPidBare);
-        xb::Stop(nPidBare);
-        const double fGame = watch.LaunchToFirstFrame({sGame}, sAssets.c_str(), TITLE, &nPid);
+        const double fBare = watch.LaunchToFirstFrame({sBare, TITLE}, "", TITLE, &bare);
+        bare.Stop(2s);
+        const double fGame = watch.LaunchToFirstFrame({sGame}, sAssets, TITLE, &game);
         if (fGame < 0 || fBare < 0) {
             std::fprintf(stderr, "bench_window: the %s showed no frame\n", fGame < 0 ? "game" : "bare program");
-            xb::Stop(nPid);
             return 1;
         }
         if (i > 0) {
@@ -196,15 +197,21 @@ int main(int argc, char** argv)
             aRatio.push_back(fGame / fBare);
         }
         if (i + 1 < LAUNCHES)
-            xb::Stop(nPid);
+            game.Stop(2s);
     }
+    const int nPid = game.Pid();
     const double fStartup = Median(aGame), fBareStartup = Median(aBare);
 
     // The game as it started: a 648 x 514 window.
     Settle(watch, 300ms);
-    const long nPeakKb = xb::PeakRssKb(nPid);
+    const long nPeakKb = ProcessStatusKb(nPid, "VmHWM");
     std::this_thread::sleep_for(500ms);
-    const double fIdle = CpuPercentOver(nPid, 5s);
+    // At rest: ten seconds of nothing, the game's CPU and its wake-ups.
+    const std::int64_t nSwitches0 = ProcessContextSwitches(nPid);
+    const auto tRest = Clock::now();
+    const double fIdle = CpuPercentOver(nPid, 10s);
+    const double fWakeups =
+        static_cast<double>(ProcessContextSwitches(nPid) - nSwitches0) / (xb::MsSince(tRest) / 1000.0);
 
     Clicker clicker(watch, nPid);
     clicker.Aim();
@@ -217,7 +224,6 @@ int main(int argc, char** argv)
         const Click click = clicker.Once(fIdleAimed);
         if (click.fLatencyMs < 0) {
             std::fprintf(stderr, "bench_window: click %d showed no frame\n", i);
-            xb::Stop(nPid);
             return 1;
         }
         aLatency.push_back(click.fLatencyMs);
@@ -227,42 +233,45 @@ int main(int argc, char** argv)
     struct Size {
         int nWidth, nHeight;
         double fCpuMs = 0;
+        double fLoopMs = 0;  // what the loop between clicks took in a click's span, taken off
     };
     Size aSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
     for (Size& size : aSizes) {
         if (!Resize(watch, size.nWidth, size.nHeight)) {
             std::fprintf(stderr, "bench_window: the window did not take %d x %d\n", size.nWidth, size.nHeight);
-            xb::Stop(nPid);
             return 1;
         }
         clicker.Aim();
         const double fIdleHere = clicker.IdlePercentBetweenClicks();
         constexpr int SIZE_CLICKS = 40;
-        std::vector<double> aCpu;
+        std::vector<double> aCpu, aSpan;
         for (int i = 0; i < SIZE_CLICKS; i++) {
             const Click click = clicker.Once(fIdleHere);
             if (click.fLatencyMs < 0) {
                 std::fprintf(stderr, "bench_window: a click at %d x %d showed no frame\n", size.nWidth,
                              size.nHeight);
-                xb::Stop(nPid);
                 return 1;
             }
             aCpu.push_back(click.fCpuMs);
+            aSpan.push_back(click.fSpanMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
         }
         size.fCpuMs = Median(aCpu);
+        size.fLoopMs = fIdleHere / 100.0 * Median(aSpan);
     }
-    const long nPeak4kKb = xb::PeakRssKb(nPid);
-    xb::Stop(nPid);
+    const long nPeak4kKb = ProcessStatusKb(nPid, "VmHWM");
+    game.Stop(2s);
 
     std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", fStartup, fBareStartup);
     std::printf("startup/sdl-window ratio: %.2f\n", Median(aRatio));
     std::printf("peak-rss-mb: %.1f\n", static_cast<double>(nPeakKb) / 1024.0);
     std::printf("idle-cpu-percent: %.2f\n", fIdle);
+    std::printf("idle-wakeups-per-s: %.2f\n", fWakeups);
     std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
                 Median(aLatency), CLICKS);
     for (const Size& size : aSizes)
-        std::printf("click-cpu-ms %dx%d: %.2f\n", size.nWidth, size.nHeight, size.fCpuMs);
+        std::printf("click-cpu-ms %dx%d: %.2f (less the loop between clicks: %.2f)\n", size.nWidth, size.nHeight,
+                    size.fCpuMs, size.fLoopMs);
     std::printf("peak-rss-mb 3840x2160: %.1f\n", static_cast<double>(nPeak4kKb) / 1024.0);
     return 0;
 }

@@ -1,9 +1,11 @@
-; The Windows installer: brindlewick.exe and its two pictures in one folder
-; (the game reads them from its working directory), a Start-menu shortcut that
-; starts in that folder, and an entry in the system's list of programs.
-; Silent with /S; /D=C:\path (last, unquoted) chooses the folder.
+; The Windows installer: brindlewick.exe, its two pictures and its notices in
+; one folder (the game reads the pictures from its working directory), a
+; Start-menu shortcut that starts in that folder, and an entry in the system's
+; list of programs. Silent with /S; /D=C:\path (last, unquoted) chooses the
+; folder; an upgrade goes into the folder of the game it replaces.
 ;
-;   makensis -DVERSION=1.2.3 "-DPUBLISHER=Someone" -DEXE=brindlewick.exe -DASSETS=assets -DOUTFILE=setup.exe brindlewick.nsi
+;   makensis -DVERSION=1.2.3 "-DPUBLISHER=Someone" -DHOMEPAGE=https://... -DEXE=brindlewick.exe -DASSETS=assets
+;            -DNOTICES=notices.txt -DOUTFILE=setup.exe brindlewick.nsi
 
 Target amd64-unicode
 !include MUI2.nsh
@@ -15,6 +17,9 @@ Target amd64-unicode
 Name "Brindlewick"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Brindlewick"
+; An upgrade goes where the game already is, even when /D= put it elsewhere
+; (a new /D= still wins).
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ; The installed files' times are the install's, not the build's: the
@@ -34,9 +39,11 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}"
 !define MUI_ICON "${ASSETS}/icons/brindlewick.ico"
 !define MUI_UNICON "${ASSETS}/icons/brindlewick.ico"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_TEXT "Start Brindlewick"
-!define MUI_FINISHPAGE_RUN_FUNCTION StartGame
+; No "start the game" box: the installer runs elevated, and a game started
+; from it would be too, with the administrator's files and rights. Starting
+; it as the player needs the shell's help, which the installer cannot count
+; on (another account may have given the rights), so the page says where it is.
+!define MUI_FINISHPAGE_TEXT "Brindlewick is installed. Start it from the Start menu."
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -57,11 +64,6 @@ then start Brindlewick.$\r$\n$\r$\nInstall Brindlewick now anyway?" \
     ${EndIf}
 FunctionEnd
 
-Function StartGame
-    SetOutPath "$INSTDIR"
-    Exec '"$INSTDIR\brindlewick.exe"'
-FunctionEnd
-
 Section
     SetShellVarContext all
     SetOutPath "$INSTDIR"
@@ -69,17 +71,21 @@ Section
     File "/oname=background.jpg" "${ASSETS}/background.jpg"
     File "/oname=lamp.png" "${ASSETS}/lamp.png"
     File "/oname=brindlewick.ico" "${ASSETS}/icons/brindlewick.ico"
+    File "/oname=NOTICES.txt" "${NOTICES}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     ; The output path above is the shortcut's working folder.
     CreateShortcut "$SMPROGRAMS\Brindlewick.lnk" "$INSTDIR\brindlewick.exe" "" "$INSTDIR\brindlewick.ico"
 
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    ; Written afresh, so an upgrade leaves no value of the old entry behind.
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Brindlewick"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brindlewick.ico"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
@@ -94,6 +100,7 @@ Section "Uninstall"
     Delete "$INSTDIR\background.jpg"
     Delete "$INSTDIR\lamp.png"
     Delete "$INSTDIR\brindlewick.ico"
+    Delete "$INSTDIR\NOTICES.txt"
     Delete "$INSTDIR\uninstall.exe"
     ; Only when empty: files the player put there stay.
     RMDir "$INSTDIR"

@@ -43,8 +43,9 @@ public:
     // nCellHeight > 0 is the character cell (ascent + descent) in pixels,
     // nCellHeight < 0 the em height; nWeight 700 and above asks for bold
     // (synthetic emboldening only when no bold face exists). Falls back to the
-    // nearest face when no font carries the name. pszLang, when given (e.g.
-    // "ko"), asks for a face that covers that language. Null on failure.
+    // nearest face when no font carries the name. pszLang (e.g. "ko") asks
+    // for a face that covers that language; null asks for English, whatever
+    // the locale. Null on failure.
     static std::unique_ptr<TxtFace> Create(const std::u32string& sFamily, int nCellHeight, int nWeight,
                                            bool bItalic, const char* pszLang = nullptr);
     virtual ~TxtFace() = default;

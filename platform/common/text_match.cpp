@@ -46,8 +46,11 @@ bool TxtMatchFont(const std::u32string& sFamily, int nWeight, bool bItalic, cons
     FcPatternAddInteger(pPattern, FC_WEIGHT, nWeight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pPattern, FC_SLANT, bItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pPattern, FC_SCALABLE, FcTrue);  // bitmap-only faces cannot take every size
-    if (pszLang != nullptr && *pszLang != '\0')
-        FcPatternAddString(pPattern, FC_LANG, reinterpret_cast<const FcChar8*>(pszLang));
+    // Always a language of our own: without one fontconfig takes the
+    // locale's (LANG, LC_*), and a Korean desktop would draw Latin text in a
+    // Korean face. With one, the locale's is only added after it, weakly.
+    const char* pszCovered = pszLang != nullptr && *pszLang != '\0' ? pszLang : "en";
+    FcPatternAddString(pPattern, FC_LANG, reinterpret_cast<const FcChar8*>(pszCovered));
     FcConfigSubstitute(nullptr, pPattern, FcMatchPattern);
     FcDefaultSubstitute(pPattern);
 

@@ -15,8 +15,9 @@ struct TxtMatch {
 };
 
 // The face closest to the request: sFamily by name where a font carries it,
-// else one covering pszLang (when given, e.g. "ko"), nearest in weight (700
-// and above is bold) and slant. False when there is no font at all.
+// else one covering pszLang (e.g. "ko"; null: "en", never the locale's),
+// nearest in weight (700 and above is bold) and slant. False when there is
+// no font at all.
 bool TxtMatchFont(const std::u32string& sFamily, int nWeight, bool bItalic, const char* pszLang, TxtMatch* pMatch);
 
 // The layer's one FreeType library.

@@ -27,34 +27,48 @@ D9Presenter::~D9Presenter()
 HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
                           const D9Changes* pChanges)
 {
+    bool bAtRest = false;
+    const HRESULT hr = ShowIfNeeded(pFrame, nWidth, nHeight, bRepeat, pChanges, &bAtRest);
+    // A failed show is paced like any other: the program presents again at
+    // once, and without the wait it would spin.
+    if (m_bPaced)
+        Pace(SUCCEEDED(hr) && bAtRest);
+    return hr;
+}
+
+HRESULT D9Presenter::ShowIfNeeded(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
+                                  const D9Changes* pChanges, bool* pbAtRest)
+{
     SDL_Window* pWindow = W32SdlWindow(m_hWnd);
     if (pWindow == nullptr)
         return D3DERR_INVALIDCALL;
 
     const unsigned nEpoch = W32ScreenEpoch(m_hWnd);
-    const bool bHidden = (SDL_GetWindowFlags(pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    const Uint32 nFlags = SDL_GetWindowFlags(pWindow);
     SDL_Renderer* pRenderer = W32SdlRenderer(m_hWnd);
     if (pRenderer != m_pRenderer)
         m_bShown = false;  // a new renderer has shown nothing of ours
-    bool bStill = true;    // the screen keeps what it shows
-    if (bHidden) {
+    if ((nFlags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
         m_bShown = false;
-    } else if (!bRepeat || !m_bShown || nEpoch != m_nEpoch) {
-        bStill = false;
-        // Only what changed, over a screen that still shows the last frame.
-        const D9Changes* pOnly = m_bShown && nEpoch == m_nEpoch ? pChanges : nullptr;
-        m_bShown = false;  // a show that fails part-way leaves the screen unknown
-        const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
-                                                : ShowOnSurface(pWindow, pFrame, nWidth, nHeight, pOnly);
-        if (FAILED(hr))
-            return hr;
-        m_bShown = true;
-        // Read after presenting: our own drawing must not count as a change.
-        m_nEpoch = W32ScreenEpoch(m_hWnd);
+        // Restoring a minimised window is a window event, which ends the
+        // wait; a window the program hides can only be shown by the program.
+        *pbAtRest = (nFlags & SDL_WINDOW_HIDDEN) == 0;
+        return D3D_OK;
     }
-    m_nStill = bStill ? m_nStill + 1 : 0;
-    if (m_bPaced)
-        Pace();
+    if (bRepeat && m_bShown && nEpoch == m_nEpoch) {
+        *pbAtRest = true;  // the screen keeps what it shows
+        return D3D_OK;
+    }
+    // Only what changed, over a screen that still shows the last frame.
+    const D9Changes* pOnly = m_bShown && nEpoch == m_nEpoch ? pChanges : nullptr;
+    m_bShown = false;  // a show that fails part-way leaves the screen unknown
+    const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
+                                            : ShowOnSurface(pFrame, nWidth, nHeight, pOnly);
+    if (FAILED(hr))
+        return hr;
+    m_bShown = true;
+    // Read after presenting: our own drawing must not count as a change.
+    m_nEpoch = W32ScreenEpoch(m_hWnd);
     return D3D_OK;
 }
 
@@ -117,7 +131,7 @@ int D9ChangedBands(const D9Changes& changes, int nSrcHeight, int nDstWidth, int 
 
 }  // namespace
 
-HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight,
+HRESULT D9Presenter::ShowOnSurface(const std::uint32_t* pFrame, int nWidth, int nHeight,
                                    const D9Changes* pChanges)
 {
     static bool bLoggedSurface = false;
@@ -128,8 +142,8 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     }
     if (SDL_MUSTLOCK(pSurface) && SDL_LockSurface(pSurface) != 0)
         return D3DERR_INVALIDCALL;
-    // X11's surfaces keep the frame's own layout (the unused byte is ignored);
-    // others take a converted copy.
+    // X11's surfaces and the layer's Wayland ones keep the frame's own layout
+    // (the unused byte is ignored); others take a converted copy.
     const Uint32 eFormat = pSurface->format->format;
     const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888) &&
                          pSurface->pitch % 4 == 0;
@@ -158,12 +172,20 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     }
     if (SDL_MUSTLOCK(pSurface))
         SDL_UnlockSurface(pSurface);
-    return nBands == 0 || SDL_UpdateWindowSurfaceRects(pWindow, aBands, nBands) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    return nBands == 0 || W32UpdateSdlSurface(m_hWnd, aBands, nBands) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-void D9Presenter::Pace()
+void D9Presenter::Pace(bool bAtRest)
 {
     using Clock = std::chrono::steady_clock;
+    if (bAtRest) {
+        // Only input or a change to the window can call for another frame
+        // to be shown: nothing is due until then. The frame that answers it
+        // goes out at once.
+        W32WaitForInput(m_hWnd, std::nullopt);
+        m_tNext = Clock::time_point{};
+        return;
+    }
     const int nRate = W32RefreshRate(m_hWnd);
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / nRate));
     const auto tNow = Clock::now();
@@ -172,10 +194,7 @@ void D9Presenter::Pace()
         m_tNext = tNow + period;
         return;
     }
-    // After a second in which the screen kept its frame, a pass waits a few
-    // ticks rather than one; input still ends the wait at once.
-    const auto tUntil = m_tNext + (m_nStill >= nRate ? W32StillTicks(nRate) - 1 : 0) * period;
     // Input's frame goes out at once; the ticks keep their places.
-    if (!W32WaitForInput(m_hWnd, tUntil))
-        m_tNext = tUntil + period;
+    if (!W32WaitForInput(m_hWnd, m_tNext))
+        m_tNext += period;
 }

@@ -21,15 +21,20 @@ public:
 
     // Shows pFrame stretched over the whole client area, unless bRepeat says
     // it is the frame shown last and the screen still shows it; then, when
-    // paced, waits for the display's next tick. pChanges, when known: the
-    // only places where pFrame differs from the frame shown last.
+    // paced, waits for the display's next tick, or, when the screen keeps
+    // its frame, for input or a change to the window. pChanges, when known:
+    // the only places where pFrame differs from the frame shown last.
     HRESULT Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat, const D9Changes* pChanges);
 
 private:
     HRESULT ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFrame, int nWidth, int nHeight);
-    HRESULT ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFrame, int nWidth, int nHeight,
+    HRESULT ShowOnSurface(const std::uint32_t* pFrame, int nWidth, int nHeight,
                           const D9Changes* pChanges);
-    void Pace();
+    // Show's work before the wait; *pbAtRest: the screen keeps what it
+    // showed, and only input or a change to the window can call for more.
+    HRESULT ShowIfNeeded(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
+                         const D9Changes* pChanges, bool* pbAtRest);
+    void Pace(bool bAtRest);
 
     HWND m_hWnd;
     bool m_bPaced;
@@ -45,7 +50,6 @@ private:
     SDL_Surface* m_pShownSurface = nullptr;
     int m_nShownWidth = 0, m_nShownHeight = 0;
     bool m_bShown = false;
-    int m_nStill = 0;  // passes in a row that left the screen as it was
     unsigned m_nEpoch = 0;
     std::chrono::steady_clock::time_point m_tNext{};
 };

@@ -22,6 +22,8 @@ constexpr DWORD DX_DT_SINGLELINE = 0x00000020;
 constexpr DWORD DX_DT_NOCLIP = 0x00000100;
 constexpr DWORD DX_DT_NOPREFIX = 0x00000800;
 
+constexpr DWORD DX_ANSI_CHARSET = 0;  // ANSI_CHARSET, left out of windows.h: the program names the default set
+
 class DXFont final : public D9Unknown<ID3DXFont, IID_ID3DXFont> {
 public:
     DXFont(D9Device* pDevice, std::unique_ptr<TxtFace> pFace) : m_pDevice(pDevice), m_pFace(std::move(pFace))
@@ -183,7 +185,7 @@ int DXFontRasterisedCount(ID3DXFont* pFont)
 HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width, UINT Weight, UINT, BOOL Italic,
                                DWORD CharSet, DWORD, DWORD, DWORD, LPCSTR pFaceName, LPD3DXFONT* ppFont)
 {
-    static bool bLoggedWidth = false;
+    static bool bLoggedWidth = false, bLoggedCharSet = false;
     if (ppFont == nullptr)
         return D3DERR_INVALIDCALL;
     *ppFont = nullptr;
@@ -199,10 +201,15 @@ HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    // Only an explicit Hangul character set asks for Korean coverage. A face
-    // name no font carries falls back as fontconfig does, to the default sans,
-    // whose Latin shapes (the ASCII texts' '<' and '>' among them) are the usual ones.
-    const char* pszLang = CharSet == HANGUL_CHARSET ? "ko" : nullptr;
+    // The character set names the language the face must cover, never the
+    // locale: only an explicit Hangul set asks for Korean; the default set
+    // and any other for the Latin letters of English. A face name no font
+    // carries falls back as fontconfig does, to the default sans for that
+    // language, whose Latin shapes (the ASCII texts' '<' and '>' among them)
+    // are the usual ones.
+    const char* pszLang = CharSet == HANGUL_CHARSET ? "ko" : "en";
+    if (CharSet != DX_ANSI_CHARSET && CharSet != DEFAULT_CHARSET && CharSet != HANGUL_CHARSET)
+        DXLogOnce(&bLoggedCharSet, "D3DXCreateFont: a character set other than ANSI, default or Hangul covers English");
     try {
         std::unique_ptr<TxtFace> pFace =
             TxtFace::Create(sFamily, Height, static_cast<int>(Weight), Italic != FALSE, pszLang);

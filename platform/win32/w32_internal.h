@@ -60,6 +60,15 @@ HWND W32NextWindow(HWND hAfter);
 // The client size in SDL window coordinates, the units of mouse positions.
 void W32ClientSize(const W32Window* pWnd, int* pnWidth, int* pnHeight);
 
+// False when a new window could be drawn neither on a GPU nor into a
+// surface: nothing the program draws would be seen.
+bool W32CanDraw(SDL_Window* pWindow);
+
+// The surface a window without a GPU renderer is drawn into, and its update:
+// SDL's window surface, or on Wayland the layer's own (w32_wayland.h).
+SDL_Surface* W32WindowSurface(SDL_Window* pWindow);
+int W32UpdateWindowSurface(SDL_Window* pWindow, const SDL_Rect* aRects, int nRects);
+
 // Sends WM_SIZE when the client size or the minimised state has changed since
 // the last one, and marks the window for repainting. nState is SIZE_* as an
 // event reported it, or -1 to ask SDL.

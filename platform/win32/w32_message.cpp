@@ -5,6 +5,7 @@
 #include <new>
 
 #include "w32_internal.h"
+#include "w32_page.h"
 #include "w32_sdl.h"
 #include "w32_x11.h"
 
@@ -547,7 +548,7 @@ static void W32DefaultPaint(HWND hWnd)
         return;
     pWnd->bNeedsPaint = false;
     Uint8 bGrey = 0;
-    if (!pWnd->bVisible || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &bGrey))
+    if (!pWnd->bVisible || W32PageShowsBackdrop() || !W32BrushColour(pWnd->pClass->wc.hbrBackground, &bGrey))
         return;
     if (SDL_Renderer* pRenderer = W32SdlRenderer(hWnd)) {
         SDL_SetRenderDrawColor(pRenderer, bGrey, bGrey, bGrey, 0xFF);
@@ -555,7 +556,7 @@ static void W32DefaultPaint(HWND hWnd)
         SDL_RenderPresent(pRenderer);
     } else if (SDL_Surface* pSurface = W32SdlSurface(hWnd)) {
         SDL_FillRect(pSurface, nullptr, SDL_MapRGB(pSurface->format, bGrey, bGrey, bGrey));
-        SDL_UpdateWindowSurface(pWnd->pWindow);
+        W32UpdateWindowSurface(pWnd->pWindow, nullptr, 0);
     } else {
         return;
     }

@@ -12,6 +12,7 @@
 #include "w32_internal.h"
 #include "w32_page.h"
 #include "w32_testing.h"
+#include "w32_wayland.h"
 #include "w32_x11.h"
 
 static W32MessageBoxHook g_pfnHook = nullptr;
@@ -269,12 +270,12 @@ void W32Paint(W32Box* pBox, SDL_Window* pWindow)
         W32DrawText(&canvas, pBox->pFace.get(), rect.x + (rect.w - nLabelWidth) / 2, nBaseline, sLabel, COLOUR_TEXT);
     }
 
-    SDL_Surface* pTarget = SDL_GetWindowSurface(pWindow);
+    SDL_Surface* pTarget = W32WindowSurface(pWindow);
     SDL_Surface* pSource = SDL_CreateRGBSurfaceWithFormatFrom(canvas.Pixels(), canvas.Width(), canvas.Height(), 32,
                                                               canvas.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
     if (pTarget && pSource) {
         SDL_BlitSurface(pSource, nullptr, pTarget, nullptr);
-        SDL_UpdateWindowSurface(pWindow);
+        W32UpdateWindowSurface(pWindow, nullptr, 0);
     }
     SDL_FreeSurface(pSource);
 }
@@ -290,34 +291,38 @@ bool W32IsInput(Uint32 nType)
     return (nType >= SDL_KEYDOWN && nType < SDL_JOYAXISMOTION) || (nType >= SDL_FINGERDOWN && nType < SDL_CLIPBOARDUPDATE);
 }
 
-// Runs the dialog until it is dismissed. Input meant for other windows is
-// dropped, as Windows disables the owner; their other events go on as usual.
-void W32RunBox(W32Box* pBox, SDL_Window* pWindow)
+// Runs the dialog until it is dismissed: true when it was answered, false
+// when the session is ending. Input meant for other windows is dropped, as
+// Windows disables the owner; their other events go on as usual.
+bool W32RunBox(W32Box* pBox, SDL_Window* pWindow)
 {
     const Uint32 nBoxId = SDL_GetWindowID(pWindow);
     // The fingers' events are dropped here, their lifts among them.
     W32ForgetTouches();
     W32Paint(pBox, pWindow);
     for (;;) {
+        // Only an event can change what the box shows or end it: no timeout.
         SDL_Event ev;
-        if (!SDL_WaitEventTimeout(&ev, 500))
+        if (!SDL_WaitEvent(&ev)) {
+            SDL_Delay(100);  // an error, which waiting again at once would only repeat
             continue;
+        }
         W32X11Route(&ev);
         if (ev.type == SDL_QUIT) {
             // Ending the session ends the dialog too; the windows get their WM_CLOSE after it.
             W32TranslateEvent(ev);
-            return;
+            return false;
         }
         if (ev.type == SDL_KEYDOWN) {
             // The dialog has the keyboard, wherever the pointer is.
             const SDL_Keycode nKey = ev.key.keysym.sym;
             if (nKey == SDLK_RETURN || nKey == SDLK_KP_ENTER || nKey == SDLK_SPACE || nKey == SDLK_ESCAPE)
-                return;
+                return true;
             continue;
         }
         if (ev.type == SDL_WINDOWEVENT && ev.window.windowID == nBoxId) {
             if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
-                return;
+                return true;
             if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 W32Paint(pBox, pWindow);
             continue;
@@ -339,7 +344,7 @@ void W32RunBox(W32Box* pBox, SDL_Window* pWindow)
         if (ev.type == SDL_MOUSEBUTTONUP && ev.button.windowID == nBoxId && ev.button.button == SDL_BUTTON_LEFT) {
             // A click counts when it both starts and ends on the button.
             if (pBox->bPressed && W32InButton(*pBox, ev.button.x, ev.button.y))
-                return;
+                return true;
             pBox->bPressed = false;
             W32Paint(pBox, pWindow);
             continue;
@@ -347,8 +352,14 @@ void W32RunBox(W32Box* pBox, SDL_Window* pWindow)
         if (!W32IsInput(ev.type))
             W32TranslateEvent(ev);
         if (W32X11Gone(nBoxId))
-            return;  // another client destroyed the box: as good as closing it
+            return true;  // another client destroyed the box: as good as closing it
     }
+}
+
+void W32DestroyBoxWindow(SDL_Window* pWindow)
+{
+    W32WaylandForget(pWindow);
+    SDL_DestroyWindow(pWindow);
 }
 
 std::u32string W32DecodeOrEmpty(LPCSTR psz)
@@ -376,7 +387,7 @@ int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     if (uIcon == MB_ICONERROR || uIcon == MB_ICONWARNING || uIcon == MB_ICONINFORMATION)
         box.uIcon = uIcon;
     if (box.uIcon)
-        box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false);
+        box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false, "en");  // a Latin "!" or "i"
     if (box.pFace == nullptr)
         std::fprintf(stderr, "%s: %s\n", sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
     W32LayOut(&box, sText);
@@ -401,18 +412,39 @@ int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
         return IDOK;
     }
     // Gone however the box ends, also by a failed allocation while it runs.
-    std::unique_ptr<SDL_Window, decltype(&SDL_DestroyWindow)> window(pWindow, SDL_DestroyWindow);
+    std::unique_ptr<SDL_Window, void (*)(SDL_Window*)> window(pWindow, W32DestroyBoxWindow);
     W32X11Track(pWindow);
     if (pOwner)
         SDL_SetWindowModalFor(pWindow, pOwner);  // fails quietly where unsupported
     SDL_ShowWindow(pWindow);
-    SDL_RaiseWindow(pWindow);
-    SDL_SetWindowInputFocus(pWindow);
+    // SDL's Wayland driver makes the toplevel only when the window is shown,
+    // dropping a parent asked for before; the first buffer, which maps it,
+    // comes after this.
+    if (pOwner && W32WaylandDriver())
+        SDL_SetWindowModalFor(pWindow, pOwner);
+    // On Wayland the compositor focuses a new window, and a dialog's parent
+    // when it closes. Asking would only send an activation token, answered
+    // later, by when either window may be gone: sway 1.7 crashes when it
+    // then activates a toplevel that was destroyed.
+    const bool bAskFocus = !W32WaylandDriver();
+    if (bAskFocus) {
+        SDL_RaiseWindow(pWindow);
+        SDL_SetWindowInputFocus(pWindow);
+    }
+    // A box nobody can see cannot be answered.
+    if (W32WindowSurface(pWindow) == nullptr) {
+        std::fprintf(stderr, "win32: the message box cannot be drawn (%s)\n%s: %s\n", SDL_GetError(),
+                     sCaptionUtf8.c_str(), TxtUtf8(sText).c_str());
+        return IDOK;
+    }
 
-    W32RunBox(&box, pWindow);
+    const bool bAnswered = W32RunBox(&box, pWindow);
 
     window.reset();
-    if (pOwner && W32Find(hWnd)) {
+    // The focus goes back to the owner, unless the session is ending: the
+    // owner is about to be closed.
+    const W32Window* pOwnerWnd = W32Find(hWnd);
+    if (bAskFocus && bAnswered && pOwner && pOwnerWnd && !pOwnerWnd->bDestroying && pOwnerWnd->pWindow == pOwner) {
         SDL_RaiseWindow(pOwner);
         SDL_SetWindowInputFocus(pOwner);
     }

@@ -21,6 +21,16 @@ void W32PageStart();
 // window coordinates; false where there is none.
 bool W32PageFrame(SDL_Window* pWindow, int* pnTop, int* pnLeft, int* pnBottom, int* pnRight);
 
+// Once a window is shown: sizes it to the largest client area of its own
+// proportions that the page has room for, as a window manager that tiles its
+// windows would, and keeps it so as the page changes; false where there is no
+// page (the window keeps the outer size it was given).
+bool W32PageFit(SDL_Window* pWindow);
+
+// True where the page shows its own backdrop behind what a window has not
+// drawn, so that a default WM_PAINT leaves the client area to it.
+bool W32PageShowsBackdrop();
+
 // Shows a message box as a modal dialog in the page, its text in pFace (null:
 // the browser's own), and returns once it is dismissed; false where there is
 // no page to show it in.

@@ -1,12 +1,14 @@
 // How a window's pixels reach the screen: an SDL renderer on the GPU where
-// there is one, else the window's own surface.
+// there is one, else the window's own surface (on Wayland, one of the layer's).
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "w32_internal.h"
 #include "w32_sdl.h"
+#include "w32_wayland.h"
 
 namespace {
 
@@ -18,11 +20,16 @@ bool W32MayHaveGpu()
 {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr)
         return true;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
-        if (entry.path().filename().string().rfind("renderD", 0) == 0)
-            return true;
-    return false;
+    // Read without std::filesystem, which needs memory a window's creation
+    // must not fail for.
+    DIR* pDir = opendir("/dev/dri");
+    if (pDir == nullptr)
+        return false;
+    bool bFound = false;
+    while (const dirent* pEntry = readdir(pDir))
+        bFound = bFound || std::strncmp(pEntry->d_name, "renderD", 7) == 0;
+    closedir(pDir);
+    return bFound;
 }
 
 // True for a GL renderer whose driver rasterises on the CPU (an X server
@@ -68,12 +75,29 @@ SDL_Renderer* W32SdlRenderer(HWND hWnd)
     return pWnd->pRenderer;
 }
 
+bool W32CanDraw(SDL_Window* pWindow)
+{
+    return W32MayHaveGpu() || W32WindowSurface(pWindow) != nullptr;
+}
+
+SDL_Surface* W32WindowSurface(SDL_Window* pWindow)
+{
+    return W32WaylandDriver() ? W32WaylandSurface(pWindow) : SDL_GetWindowSurface(pWindow);
+}
+
+int W32UpdateWindowSurface(SDL_Window* pWindow, const SDL_Rect* aRects, int nRects)
+{
+    if (W32WaylandDriver())
+        return W32WaylandUpdate(pWindow, aRects, nRects) ? 0 : -1;
+    return aRects != nullptr ? SDL_UpdateWindowSurfaceRects(pWindow, aRects, nRects) : SDL_UpdateWindowSurface(pWindow);
+}
+
 SDL_Surface* W32SdlSurface(HWND hWnd)
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr || pWnd->pWindow == nullptr || W32SdlRenderer(hWnd) != nullptr)
         return nullptr;
-    SDL_Surface* pSurface = SDL_GetWindowSurface(pWnd->pWindow);
+    SDL_Surface* pSurface = W32WindowSurface(pWnd->pWindow);
     if (pSurface == nullptr) {
         static bool bLogged = false;
         if (!bLogged)
@@ -81,4 +105,10 @@ SDL_Surface* W32SdlSurface(HWND hWnd)
         bLogged = true;
     }
     return pSurface;
+}
+
+int W32UpdateSdlSurface(HWND hWnd, const SDL_Rect* aRects, int nRects)
+{
+    SDL_Window* pWindow = W32SdlWindow(hWnd);
+    return pWindow != nullptr ? W32UpdateWindowSurface(pWindow, aRects, nRects) : -1;
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <optional>
 
 #include "windows.h"
 
@@ -18,9 +19,14 @@ SDL_Window* W32SdlWindow(HWND hWnd);
 SDL_Renderer* W32SdlRenderer(HWND hWnd);
 
 // Where the window has no GPU renderer, its surface, which the default
-// WM_PAINT and the device's Present write and show (SDL_UpdateWindowSurface);
-// null otherwise or when SDL has none. A resize replaces it: ask each time.
+// WM_PAINT and the device's Present write and show (W32UpdateSdlSurface);
+// null otherwise or when there is none. It keeps what was drawn into it
+// until a resize replaces it: ask each time.
 SDL_Surface* W32SdlSurface(HWND hWnd);
+
+// Shows the rectangles of the surface that changed (all of it for none), as
+// SDL_UpdateWindowSurfaceRects does; 0 on success.
+int W32UpdateSdlSurface(HWND hWnd, const SDL_Rect* aRects, int nRects);
 
 // Changes whenever what is on screen in the window may no longer be the last
 // presented frame (exposure, resize, restore, a default WM_PAINT fill). A
@@ -32,12 +38,8 @@ unsigned W32ScreenEpoch(HWND hWnd);
 // a display has changed.
 int W32RefreshRate(HWND hWnd);
 
-// Waits until tDeadline, the presenter's next display tick, but returns early
-// (true) once input or a change to the window arrives, already queued as
-// messages: a press need not wait for the tick to be shown.
-bool W32WaitForInput(HWND hWnd, std::chrono::steady_clock::time_point tDeadline);
-
-// How many display ticks apart a still screen's passes are (one that has kept
-// its frame for a second): input ends a wait at once, so this only bounds how
-// late a change that comes without input is shown.
-int W32StillTicks(int nRate);
+// Waits until input or a change to the window arrives, already queued as
+// messages (true), or until tDeadline when there is one (false): a press
+// need not wait for the display's next tick to be shown, and a screen that
+// keeps its frame waits for nothing else.
+bool W32WaitForInput(HWND hWnd, std::optional<std::chrono::steady_clock::time_point> tDeadline);

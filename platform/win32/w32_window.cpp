@@ -12,6 +12,7 @@
 #include "w32_internal.h"
 #include "w32_page.h"
 #include "w32_sdl.h"
+#include "w32_wayland.h"
 #include "w32_x11.h"
 
 static bool g_bVideo = false;
@@ -32,10 +33,15 @@ bool W32EnsureVideo()
     // A press that gives a window the focus is delivered, as on Windows;
     // SDL's X11 driver would drop any press within 10 ms of a FocusIn.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // Window surfaces (the message box, the software renderer) are plain
+    // Window surfaces (the message box, windows without a GPU) are plain
     // memory shown through the display's own framebuffer; backing them with a
-    // GL renderer would load a GL stack just to copy pixels.
+    // GL renderer would load a GL stack just to copy pixels. SDL's Wayland
+    // driver has no other kind, so there the layer brings its own.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The desktop matches windows to the program's launcher by this name:
+    // Wayland's app id, X11's WM_CLASS. A user's choice stands.
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", W32_APP_ID, 0);
+    setenv("SDL_VIDEO_X11_WMCLASS", W32_APP_ID, 0);
     W32X11Prepare();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "win32: SDL video is not available: %s\n", SDL_GetError());
@@ -233,8 +239,10 @@ static void W32Release(HWND hWnd)
     W32Window* pWnd = it->second.get();
     if (pWnd->pRenderer)
         SDL_DestroyRenderer(pWnd->pRenderer);
-    if (pWnd->pWindow)
+    if (pWnd->pWindow) {
+        W32WaylandForget(pWnd->pWindow);
         SDL_DestroyWindow(pWnd->pWindow);
+    }
     if (pWnd->pClass)
         pWnd->pClass->nWindows--;
     W32PurgeMessages(hWnd);
@@ -288,6 +296,15 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                          W32PageWindowFlags(SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (pWindow == nullptr) {
         std::fprintf(stderr, "win32: SDL_CreateWindow failed: %s\n", SDL_GetError());
+        g_mapWindows.erase(hWnd);
+        return NULL;
+    }
+    // A window nobody can see would leave the program running unseen, as
+    // without a display.
+    if (!W32CanDraw(pWindow)) {
+        std::fprintf(stderr, "win32: windows cannot be drawn on this display: %s\n", SDL_GetError());
+        W32WaylandForget(pWindow);
+        SDL_DestroyWindow(pWindow);
         g_mapWindows.erase(hWnd);
         return NULL;
     }
@@ -348,8 +365,11 @@ HWND WINAPI GetDesktopWindow(void)
 
 // Once the window manager has framed a shown window, shrinks the SDL window
 // (the client area) so that the frame keeps the outer rectangle it was given.
+// A page sizes its window itself.
 static void W32FitInsideFrame(W32Window* pWnd, int nOuterX, int nOuterY, int nOuterWidth, int nOuterHeight)
 {
+    if (W32PageFit(pWnd->pWindow))
+        return;
     int nTop, nLeft, nBottom, nRight;
     W32Borders(pWnd, &nTop, &nLeft, &nBottom, &nRight);
     if (nTop == 0 && nLeft == 0 && nBottom == 0 && nRight == 0)
@@ -377,6 +397,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             if ((pWnd = W32Find(hWnd)) == nullptr)
                 return bWasVisible;
             SDL_HideWindow(pWnd->pWindow);
+            W32WaylandHidden(pWnd->pWindow);
             pWnd->bVisible = false;
             pWnd->dwStyle &= ~static_cast<DWORD>(WS_VISIBLE);
             W32Bump(pWnd);
@@ -566,6 +587,7 @@ void W32Shutdown()
     }
     g_mapClasses.clear();
     if (g_bVideo) {
+        W32WaylandStop();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_bVideo = false;
     }

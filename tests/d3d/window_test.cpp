@@ -4,6 +4,9 @@
 #include "d3d_fixture.h"
 
 #include <SDL.h>
+#include <time.h>
+
+#include <chrono>
 
 #include "d9_stretch.h"
 #include "w32_sdl.h"
@@ -231,4 +234,61 @@ TEST_F(WindowedDevice, FramesShownInPartAreTheWholeFrameStretched)
     EXPECT_NE(SurfacePixel(m_hWnd, 80 * pSurface->w / W + 5, 100 * pSurface->h / H + 5), 0x123456u);
     pSheet->Release();
     pBack->Release();
+}
+
+namespace {
+
+// Presents on pDevice for a while, as a message loop at rest would, and
+// counts the calls; *pfCpuShare: the thread's CPU time over the span's.
+int PresentsWithin(IDirect3DDevice9* pDevice, std::chrono::milliseconds span, HRESULT hrWant, double* pfCpuShare)
+{
+    timespec tsCpu0{}, tsCpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tsCpu0);
+    const auto tStart = std::chrono::steady_clock::now();
+    int nCalls = 0;
+    while (std::chrono::steady_clock::now() - tStart < span) {
+        pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        EXPECT_EQ(pDevice->Present(nullptr, nullptr, NULL, nullptr), hrWant);
+        nCalls++;
+    }
+    const double fWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tsCpu1);
+    *pfCpuShare = ((tsCpu1.tv_sec - tsCpu0.tv_sec) + (tsCpu1.tv_nsec - tsCpu0.tv_nsec) / 1e9) / fWall;
+    return nCalls;
+}
+
+}  // namespace
+
+// A paced Present that cannot show its frame still waits for the display's
+// next tick: the program presents again at once, and would otherwise spin.
+// The window first keeps its handle but can have no surface (a width whose
+// rows no surface can hold), then is gone.
+TEST_F(WindowedDevice, AFailingPacedPresentStillWaitsForTheNextTick)
+{
+    D3DPRESENT_PARAMETERS pp = PresentParams();
+    pp.hDeviceWindow = m_hWnd;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    IDirect3DDevice9* pPaced = nullptr;
+    ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                   &pPaced),
+              D3D_OK);
+    const int nRate = W32RefreshRate(m_hWnd);
+    constexpr auto SPAN = std::chrono::milliseconds(300);
+    const int nMost = nRate * 3 / 10 + 3;  // the ticks of the span, and the first frame's
+
+    SDL_SetWindowSize(W32SdlWindow(m_hWnd), 1 << 29, 1);
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    ASSERT_EQ(W32SdlSurface(m_hWnd), nullptr) << "the window still has a surface";
+    double fCpu = 0;
+    int nCalls = PresentsWithin(pPaced, SPAN, D3DERR_INVALIDCALL, &fCpu);
+    EXPECT_LE(nCalls, nMost) << "presents without a surface";
+    EXPECT_LT(fCpu, 0.5) << "CPU share while presenting without a surface";
+
+    DestroyWindow(m_hWnd);
+    nCalls = PresentsWithin(pPaced, SPAN, D3DERR_INVALIDCALL, &fCpu);
+    EXPECT_LE(nCalls, nMost) << "presents after the window is gone";
+    EXPECT_LT(fCpu, 0.5) << "CPU share while presenting after the window is gone";
+    pPaced->Release();
 }

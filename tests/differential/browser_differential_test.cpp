@@ -2,7 +2,7 @@
 // seed: the Linux program in an Xvfb with the calendar clock frozen by
 // libfaketime, the page in headless Chromium with its clock frozen at the same
 // second. The Linux client area is the window's whole 648 x 514 (no window
-// manager), the browser's 640 x 480 inside the page's frame (frame_agreement.h).
+// manager), the browser's as large as the page has room for (frame_agreement.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,12 +35,12 @@ TEST(BrowserDifferential, TheBrowserAndLinuxBuildsDrawTheSameFrame)
     if (!clock.Start(&sWhy))
         SKIP_OR_FAIL(sWhy);
     xh::Image sheet, background;
-    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &sWhy)) << sWhy;
-    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &sWhy)) << sWhy;
+    ASSERT_TRUE(xg::LoadGamePictures(BW_ASSETS_DIR, &sheet, &background, &sWhy)) << sWhy;
     const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
 
     // Each shows the board the clock gives before its frame is taken.
-    xh::Env env = clock.Environment();
+    xh::Env env = xh::FixedLocale();
+    env.insert(env.end(), clock.Environment().begin(), clock.Environment().end());
     env.emplace_back("DISPLAY", pServer->Name());
     xh::Process game;
     ASSERT_TRUE(game.Start({BW_LINUX_GAME}, env, BW_ASSETS_DIR, site.Dir() + "/linux.log"));

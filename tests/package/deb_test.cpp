@@ -70,7 +70,7 @@ TEST_F(DebPackage, ProgramIsHardened)
 TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
 {
     const pk::Output control = pk::Capture({"dpkg-deb", "--field", BW_DEB_PATH, "Package", "Version", "Section",
-                                            "Architecture", "Depends", "Maintainer", "Description"});
+                                            "Architecture", "Depends", "Maintainer", "Homepage", "Description"});
     ASSERT_EQ(control.nExit, 0) << control.text;
     EXPECT_NE(control.text.find("Package: brindlewick\n"), std::string::npos) << control.text;
     EXPECT_NE(control.text.find("Version: " BW_VERSION "\n"), std::string::npos) << control.text;
@@ -80,6 +80,7 @@ TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
                                    "libjpeg62-turbo", "libc6", "fonts-dejavu-core", "fonts-nanum"})
         EXPECT_NE(control.text.find(pszDepends), std::string::npos) << pszDepends << " missing:\n" << control.text;
     EXPECT_NE(control.text.find("Maintainer: "), std::string::npos);
+    EXPECT_NE(control.text.find("Homepage: " BW_HOMEPAGE "\n"), std::string::npos) << control.text;
 }
 
 TEST_F(DebPackage, HoldsTheInstalledFilesAndDebiansCopyrightAndChangelog)
@@ -115,6 +116,7 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
     EXPECT_EQ(entry["Exec"], "/usr/games/brindlewick");
     EXPECT_EQ(entry["Path"], "/usr/share/games/brindlewick");
     EXPECT_EQ(entry["Icon"], BW_APP_ID);
+    EXPECT_EQ(entry["StartupWMClass"], BW_APP_ID);  // the class and app id of the game's windows
     EXPECT_TRUE(fs::exists(Root() / ("." + entry["Path"]) / "lamp.png"));
     EXPECT_TRUE(fs::exists(Root() / "usr/share/icons/hicolor/48x48/apps" / (entry["Icon"] + ".png")));
     EXPECT_FALSE(entry["Comment"].empty());
@@ -123,6 +125,8 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
     EXPECT_NE(sMetainfo.find("<launchable type=\"desktop-id\">" BW_APP_ID ".desktop</launchable>"),
               std::string::npos);
     EXPECT_NE(sMetainfo.find("<release version=\"" BW_VERSION "\""), std::string::npos);
+    EXPECT_NE(sMetainfo.find("<url type=\"homepage\">" BW_HOMEPAGE "</url>"), std::string::npos);
+    EXPECT_NE(sMetainfo.find("<project_license>MIT</project_license>"), std::string::npos);
 }
 
 TEST_F(DebPackage, ManualPageIsOfThisVersionAndNamesWhereThePicturesAre)
@@ -150,7 +154,8 @@ TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
         SKIP_OR_FAIL(sWhy);
 
     const pk::ScratchDir elsewhere("elsewhere");
-    xh::Env env = clock.Environment();
+    xh::Env env = xh::FixedLocale();
+    env.insert(env.end(), clock.Environment().begin(), clock.Environment().end());
     env.emplace_back("DISPLAY", pServer->Name());
     xh::Process game;
     ASSERT_TRUE(game.Start({(Root() / "usr/games/brindlewick").string()}, env, elsewhere.Path().string(),

@@ -1,5 +1,6 @@
 // The Windows installer in dist/ under Wine, in a private prefix and X server:
-// silent install, the game from its Start-menu shortcut, silent uninstall.
+// silent install, the game from its Start-menu shortcut, silent uninstall,
+// and an upgrade of a game installed into a folder of its own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int TOLERANCE = 12;  // JPEG decoders and 8-bit blending differ by a few steps
 constexpr char UNINSTALL_KEY[] = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brindlewick)";
+constexpr const char* UNINSTALL_LISTS[] = {R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)",
+                                           R"(HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall)"};
 constexpr char SHORTCUT[] = R"(C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Brindlewick.lnk)";
 
 struct Suite {
@@ -70,17 +73,35 @@ protected:
 
     static void ExpectInstalledIn(const fs::path& folder, const std::string& sWindowsFolder)
     {
-        EXPECT_EQ(pk::FilesUnder(folder),
-                  (std::set<std::string>{"brindlewick.exe", "background.jpg", "lamp.png", "brindlewick.ico", "uninstall.exe"}));
+        EXPECT_EQ(pk::FilesUnder(folder), (std::set<std::string>{"brindlewick.exe", "background.jpg", "lamp.png",
+                                                                 "brindlewick.ico", "NOTICES.txt", "uninstall.exe"}));
         for (const char* pszPicture : {"background.jpg", "lamp.png"})
             EXPECT_TRUE(pk::ReadFile(folder / pszPicture) == pk::ReadFile(fs::path(BW_ASSETS_DIR) / pszPicture))
                 << pszPicture << " differs from the game's own";
+        EXPECT_TRUE(pk::ReadFile(folder / "NOTICES.txt") == pk::ReadFile(BW_NOTICES_DIR "/windows.txt"));
+        EXPECT_TRUE(pk::PeIsStripped(pk::ReadFile(folder / "brindlewick.exe"))) << "the program keeps its symbols";
         const pk::Output entry = Wine({"reg", "query", UNINSTALL_KEY});
         ASSERT_EQ(entry.nExit, 0) << "no entry in the list of programs:\n" << entry.text;
         for (const std::string& sValue :
-             {std::string("Brindlewick"), std::string(BW_VERSION), sWindowsFolder,
+             {std::string("Brindlewick"), std::string(BW_VERSION), std::string(BW_HOMEPAGE), sWindowsFolder,
               "\"" + sWindowsFolder + "\\uninstall.exe\" /S"})
             EXPECT_NE(entry.text.find(sValue), std::string::npos) << sValue << " missing:\n" << entry.text;
+    }
+
+    // How many entries in the system's lists of programs (the 64-bit one and
+    // the 32-bit one) are the game's.
+    static int EntriesNamedBrindlewick()
+    {
+        int nEntries = 0;
+        for (const char* pszList : UNINSTALL_LISTS) {
+            const std::string sText = Wine({"reg", "query", pszList, "/s"}).text;
+            for (std::size_t n = sText.find("DisplayName"); n != std::string::npos; n = sText.find("DisplayName", n + 1)) {
+                const std::size_t nEnd = sText.find('\n', n);
+                const std::string sLine = sText.substr(n, nEnd == std::string::npos ? nEnd : nEnd - n);
+                nEntries += sLine.find("Brindlewick") != std::string::npos;
+            }
+        }
+        return nEntries;
     }
 
     static void ExpectUninstalled(const fs::path& folder)
@@ -133,6 +154,37 @@ TEST_F(WindowsInstaller, InstallsIntoTheFolderGivenWithD)
     EXPECT_EQ(uninstall.nExit, 0) << uninstall.text;
     ExpectUninstalled(folder);
     EXPECT_TRUE(fs::exists(DriveC() / "Games")) << "only the game's own folder goes";
+}
+
+// Installed into a folder of the player's choice, then upgraded by a plain
+// silent install: the upgrade goes into that folder, not Program Files, and
+// writes the one entry of the list of programs afresh (here an older
+// version's, with a value of its own that must not survive).
+TEST_F(WindowsInstaller, UpgradesInPlaceInTheFolderFirstChosen)
+{
+    const fs::path folder = DriveC() / "Games/Own";
+    const pk::Output first = Wine({BW_SETUP_PATH, "/S", R"(/D=C:\Games\Own)"});
+    ASSERT_EQ(first.nExit, 0) << first.text;
+    for (const std::vector<std::string>& value : {std::vector<std::string>{"/v", "DisplayVersion", "/d", "0.9.0"},
+                                                  std::vector<std::string>{"/v", "OldValue", "/d", "old"}}) {
+        std::vector<std::string> args = {"reg", "add", UNINSTALL_KEY, "/f"};
+        args.insert(args.end(), value.begin(), value.end());
+        ASSERT_EQ(Wine(args).nExit, 0);
+    }
+
+    const pk::Output upgrade = Wine({BW_SETUP_PATH, "/S"});
+    ASSERT_EQ(upgrade.nExit, 0) << upgrade.text;
+    ExpectInstalledIn(folder, R"(C:\Games\Own)");
+    EXPECT_FALSE(fs::exists(DriveC() / "Program Files/Brindlewick")) << "a second copy in Program Files";
+    EXPECT_EQ(EntriesNamedBrindlewick(), 1);
+    const pk::Output entry = Wine({"reg", "query", UNINSTALL_KEY});
+    EXPECT_EQ(entry.text.find("0.9.0"), std::string::npos) << entry.text;
+    EXPECT_EQ(entry.text.find("OldValue"), std::string::npos) << entry.text;
+
+    const pk::Output uninstall = Wine({R"(C:\Games\Own\uninstall.exe)", "/S"});
+    EXPECT_EQ(uninstall.nExit, 0) << uninstall.text;
+    ExpectUninstalled(folder);
+    EXPECT_EQ(EntriesNamedBrindlewick(), 0);
 }
 
 }  // namespace

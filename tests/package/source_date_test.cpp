@@ -195,8 +195,8 @@ TEST(SourceDate, ZipEntriesCarryItInUtcInPathOrderWithSetModesAndNoOwner)
     std::vector<std::string> asNames;
     for (const ZipEntry& e : entries)
         asNames.push_back(e.sName);
-    ASSERT_EQ(asNames, (std::vector<std::string>{"Brindlewick/background.jpg", "Brindlewick/brindlewick.exe",
-                                                 "Brindlewick/lamp.png"}));
+    ASSERT_EQ(asNames, (std::vector<std::string>{"Brindlewick/NOTICES.txt", "Brindlewick/background.jpg",
+                                                 "Brindlewick/brindlewick.exe", "Brindlewick/lamp.png"}));
 
     const std::time_t t = EPOCH;
     std::tm tm {};

@@ -6,6 +6,7 @@
 
 #include "board.h"
 #include "d9_offscreen.h"
+#include "d9_stretch.h"
 #include "graphics.h"
 
 HWND g_hWnd = NULL;  // no window: the device presents into memory
@@ -41,6 +42,13 @@ bool ReferenceFrame(const std::string& sDir, const FrameState& state, std::vecto
         pFrame->assign(pPixels, pPixels + static_cast<std::size_t>(nWidth) * nHeight);
     Cleanup();
     return pPixels != nullptr && nWidth == 640 && nHeight == 480;
+}
+
+std::vector<std::uint32_t> StretchedFrame(const std::vector<std::uint32_t>& aFrame, int nWidth, int nHeight)
+{
+    std::vector<std::uint32_t> aShown(static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight));
+    D9Stretch().Run(aFrame.data(), 640, 480, 640, aShown.data(), nWidth, nHeight, nWidth, 0, nHeight);
+    return aShown;
 }
 
 }  // namespace bw

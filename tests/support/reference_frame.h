@@ -36,4 +36,8 @@ FrameState StateOf(const TBoard& board, int nCount)
 // the graphics could not be started.
 bool ReferenceFrame(const std::string& sDir, const FrameState& state, std::vector<std::uint32_t>* pFrame);
 
+// A 640 x 480 frame as the layer's own stretch shows it over a client area
+// of nWidth x nHeight pixels.
+std::vector<std::uint32_t> StretchedFrame(const std::vector<std::uint32_t>& aFrame, int nWidth, int nHeight);
+
 }  // namespace bw

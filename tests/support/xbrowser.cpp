@@ -40,12 +40,10 @@ std::string FindOnPath(const std::string& sName)
 Site::~Site()
 {
     m_server.Stop();
-    std::error_code error;
-    if (!m_sDir.empty())
-        fs::remove_all(m_sDir, error);
 }
 
-bool Site::Create(const std::string& sPageDir, std::string* psWhy)
+bool Site::Create(const std::string& sPageDir, std::string* psWhy,
+                  const std::vector<std::pair<std::string, std::string>>& aHeaders)
 {
     for (const char* pszFile : {"index.html", "brindlewick.js", "brindlewick.wasm"}) {
         if (::access((sPageDir + "/" + pszFile).c_str(), R_OK) != 0) {
@@ -53,23 +51,28 @@ bool Site::Create(const std::string& sPageDir, std::string* psWhy)
             return false;
         }
     }
-    char szDir[] = "/tmp/bw-web-XXXXXX";
-    if (::mkdtemp(szDir) == nullptr) {
+    m_pDir = std::make_unique<ScratchDir>("web", m_pfnKeep);
+    if (!m_pDir->Ok()) {
         *psWhy = "no temporary folder";
         return false;
     }
-    m_sDir = szDir;
+    m_sDir = m_pDir->Path().string();
     m_sRoot = m_sDir + "/site";
     std::error_code error;
     fs::create_directories(m_sRoot, error);
-    for (const char* pszFile :
-         {"index.html", "brindlewick.js", "brindlewick.wasm", "icon.png", "background.jpg", "lamp.png", "fonts"})
-        fs::create_symlink(fs::absolute(sPageDir + "/" + pszFile), m_sRoot + "/" + pszFile, error);
+    // Whatever the site holds, so that a file the page gains is served too.
+    for (const fs::directory_entry& entry : fs::directory_iterator(sPageDir, error))
+        fs::create_symlink(fs::absolute(entry.path()), m_sRoot + "/" + entry.path().filename().string(), error);
 
     // Port 0: the kernel picks a free one, which the server announces.
     const std::string sLog = m_sDir + "/server.log";
-    if (!m_server.Start({"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", m_sRoot, "0"}, {},
-                        m_sDir, sLog)) {
+    std::vector<std::string> aArgv = {"/usr/bin/python3", "-u", BW_SERVE_PY};
+    for (const auto& [sName, sValue] : aHeaders) {
+        aArgv.push_back("--header");
+        aArgv.push_back(sName + ": " + sValue);
+    }
+    aArgv.insert(aArgv.end(), {m_sRoot, "0"});
+    if (!m_server.Start(aArgv, {}, m_sDir, sLog)) {
         *psWhy = "python3 could not be started";
         return false;
     }
@@ -108,6 +111,23 @@ bool Site::Remove(const std::string& sName)
     return fs::remove(m_sRoot + "/" + sName, error);
 }
 
+bool Site::Deploy(const std::string& sSiteDir, std::string* psWhy)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_sRoot, error))
+        fs::remove_all(entry.path(), error);
+    fs::copy(sSiteDir, m_sRoot, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error) {
+        *psWhy = "cannot copy " + sSiteDir + ": " + error.message();
+        return false;
+    }
+    if (xh::Run({"/usr/bin/python3", BW_SITE_WORKER_PY, BW_WORKER_TEMPLATE, m_sRoot}, {}, 60s, m_sDir + "/worker.log") != 0) {
+        *psWhy = "the service worker could not be written; see " + m_sDir + "/worker.log";
+        return false;
+    }
+    return true;
+}
+
 // ---- the browser ------------------------------------------------------------
 
 std::unique_ptr<Browser> Browser::Start(const std::string& sDriver, const std::string& sDir, std::string* psWhy)
@@ -139,7 +159,10 @@ std::unique_ptr<Browser> Browser::Start(const std::string& sDriver, const std::s
     pBrowser->m_nRequestFd = ::open(sRequests.c_str(), O_RDWR | O_CLOEXEC);
     pBrowser->m_nAnswerFd = ::open(sAnswers.c_str(), O_RDWR | O_CLOEXEC);
     if (pBrowser->m_nRequestFd < 0 || pBrowser->m_nAnswerFd < 0 ||
-        !pBrowser->m_driver.Start({"node", fs::absolute(sDriver).string(), sChromium, sDir + "/profile", sRequests, sAnswers}, {}, sDir,
+        !pBrowser->m_driver.Start({"node", fs::absolute(sDriver).string(), sChromium, sDir + "/profile", sRequests, sAnswers},
+                                  // Chromium keeps its crash reports, and GTK its settings cache, in
+                                  // the user's folders whatever the profile: here, in the test's.
+                                  {{"XDG_CONFIG_HOME", sDir + "/config"}, {"XDG_CACHE_HOME", sDir + "/cache"}}, sDir,
                                   sDir + "/browser.log")) {
         *psWhy = "the browser driver could not be started";
         return nullptr;
@@ -200,9 +223,22 @@ bool Browser::Request(const nlohmann::json& request, nlohmann::json* pValue, std
     return true;
 }
 
-bool Browser::Open(const std::string& sUrl, long nFixedTime, bool bCache)
+namespace {
+
+void PutScreen(const Screen& screen, nlohmann::json* pRequest)
+{
+    (*pRequest)["width"] = screen.nWidth;
+    (*pRequest)["height"] = screen.nHeight;
+    (*pRequest)["scale"] = screen.dScale;
+    (*pRequest)["mobile"] = screen.bMobile;
+}
+
+}  // namespace
+
+bool Browser::Open(const std::string& sUrl, long nFixedTime, bool bCache, const Screen& screen)
 {
     nlohmann::json request{{"cmd", "open"}, {"url", sUrl}, {"cache", bCache}};
+    PutScreen(screen, &request);
     if (nFixedTime >= 0)
         request["fixedTimeMs"] = static_cast<double>(nFixedTime) * 1000.0;
     return Request(request, nullptr);
@@ -229,7 +265,7 @@ bool Browser::Canvas(xh::Image* pImage)
         m_sError = "the canvas is empty";
         return false;
     }
-    return xg::LoadPicture(sPath, pImage, &m_sError);
+    return LoadPicture(sPath, pImage, &m_sError);
 }
 
 bool Browser::Screenshot(const std::string& sPngPath)
@@ -242,6 +278,27 @@ bool Browser::Click(int x, int y, const std::string& sButton)
     return Request({{"cmd", "click"}, {"x", x}, {"y", y}, {"button", sButton}}, nullptr);
 }
 
+bool Browser::Tap(int x, int y, int nHoldMs)
+{
+    return Request({{"cmd", "tap"}, {"x", x}, {"y", y}, {"holdMs", nHoldMs}}, nullptr);
+}
+
+bool Browser::Gesture(const std::string& sKind, double x, double y)
+{
+    return Request({{"cmd", "gesture"}, {"kind", sKind}, {"x", x}, {"y", y}}, nullptr);
+}
+
+bool Browser::Violations(std::vector<std::string>* paViolations)
+{
+    nlohmann::json value;
+    if (!Request({{"cmd", "violations"}}, &value) || !value.is_array())
+        return false;
+    paViolations->clear();
+    for (const auto& violation : value)
+        paViolations->push_back(violation.is_string() ? violation.get<std::string>() : violation.dump());
+    return true;
+}
+
 bool Browser::Key(const std::string& sKey, int nRepeats)
 {
     return Request({{"cmd", "key"}, {"key", sKey}, {"repeats", nRepeats}}, nullptr);
@@ -249,7 +306,36 @@ bool Browser::Key(const std::string& sKey, int nRepeats)
 
 bool Browser::Viewport(int nWidth, int nHeight)
 {
-    return Request({{"cmd", "viewport"}, {"width", nWidth}, {"height", nHeight}}, nullptr);
+    return Viewport(Screen{nWidth, nHeight});
+}
+
+bool Browser::Viewport(const Screen& screen)
+{
+    nlohmann::json request{{"cmd", "viewport"}};
+    PutScreen(screen, &request);
+    return Request(request, nullptr);
+}
+
+bool Browser::WaitForServiceWorker(std::chrono::milliseconds timeout)
+{
+    return Request({{"cmd", "worker"}, {"timeoutMs", timeout.count()}}, nullptr, timeout + 30s);
+}
+
+bool Browser::InstallabilityErrors(std::string* psErrors)
+{
+    nlohmann::json errors;
+    if (!Request({{"cmd", "installability"}}, &errors) || !errors.is_array())
+        return false;
+    psErrors->clear();
+    for (const nlohmann::json& error : errors)
+        *psErrors += error.dump() + "\n";
+    return true;
+}
+
+bool Browser::Throttle(double fDownKbps, double fUpKbps, double fLatencyMs)
+{
+    return Request({{"cmd", "throttle"}, {"downKbps", fDownKbps}, {"upKbps", fUpKbps}, {"latencyMs", fLatencyMs}},
+                   nullptr);
 }
 
 double Browser::RendererCpuSeconds()

@@ -20,9 +20,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "scratch_dir.h"
 #include "xharness.h"
 
 namespace xw {
@@ -31,25 +34,44 @@ using namespace std::chrono_literals;
 
 // A folder holding the page's files (links into the browser build), served
 // on 127.0.0.1 at a port of its own; a test may put other pictures in place.
+// pfnKeep says at the end whether to keep the folder (ScratchDir's): with
+// AnyTestFailed (skip.h), a failure keeps the server's and the browser's logs.
 class Site {
 public:
-    Site() = default;
+    explicit Site(bool (*pfnKeep)() = nullptr) : m_pfnKeep(pfnKeep) {}
     Site(const Site&) = delete;
     Site& operator=(const Site&) = delete;
     ~Site();
 
-    bool Create(const std::string& sPageDir, std::string* psWhy);
+    // Every answer carries the headers given (name, value).
+    bool Create(const std::string& sPageDir, std::string* psWhy,
+                const std::vector<std::pair<std::string, std::string>>& aHeaders = {});
     bool Replace(const std::string& sName, const std::string& sFrom);  // another file under the name
     bool Remove(const std::string& sName);                            // the server answers 404
+    // Another build in place of the served one: sSiteDir's files, copied,
+    // with the service worker written afresh for them, as the build does.
+    bool Deploy(const std::string& sSiteDir, std::string* psWhy);
+    void StopServer() { m_server.Stop(); }                            // the host goes away
     const std::string& Dir() const { return m_sDir; }                 // also a place for logs
     const std::string& Root() const { return m_sRoot; }               // the page's files
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/"; }
 
 private:
-    std::string m_sDir;
+    bool (*m_pfnKeep)();
+    std::unique_ptr<ScratchDir> m_pDir;
+    std::string m_sDir;   // m_pDir's
     std::string m_sRoot;  // what is served
     int m_nPort = 0;
     xh::Process m_server;
+};
+
+// The browser's window: its size in CSS pixels, the device pixel ratio, and
+// whether it is a phone's (a mobile viewport, with touch).
+struct Screen {
+    int nWidth = 1024;
+    int nHeight = 768;
+    double dScale = 1.0;
+    bool bMobile = false;
 };
 
 class Browser {
@@ -63,8 +85,9 @@ public:
 
     // A new page at sUrl; nFixedTime (seconds since 1970) freezes the page's
     // calendar clock, as libfaketime does for the desktop tests. Without
-    // bCache every file is fetched afresh, as on a first visit.
-    bool Open(const std::string& sUrl, long nFixedTime = -1, bool bCache = true);
+    // bCache every file is fetched afresh, past the HTTP cache and the
+    // service worker, as on a first visit.
+    bool Open(const std::string& sUrl, long nFixedTime = -1, bool bCache = true, const Screen& screen = {});
     // The value of a page expression; null after a failure (see Error()).
     nlohmann::json Eval(const std::string& sExpr);
     bool WaitFor(const std::string& sExpr, std::chrono::milliseconds timeout);
@@ -72,9 +95,24 @@ public:
     bool Canvas(xh::Image* pImage);
     bool Screenshot(const std::string& sPngPath);
     bool Click(int x, int y, const std::string& sButton);  // canvas pixels; "left" or "right"
+    // A finger down and up at a canvas pixel, held nHoldMs in between.
+    bool Tap(int x, int y, int nHoldMs = 0);
+    // A two-finger pinch ("pinch") or a one-finger drag down ("drag") from
+    // a point of the page, in CSS pixels.
+    bool Gesture(const std::string& sKind, double x, double y);
+    // What the page's content policy blocked so far; false when it cannot be read.
+    bool Violations(std::vector<std::string>* paViolations);
     // A DOM key name ("Escape", "Enter"); nRepeats auto-repeats while it is held.
     bool Key(const std::string& sKey, int nRepeats = 0);
     bool Viewport(int nWidth, int nHeight);
+    bool Viewport(const Screen& screen);
+    // Until the page's service worker is active, its files cached; false when none comes.
+    bool WaitForServiceWorker(std::chrono::milliseconds timeout);
+    // Why Chromium would not offer to install the page (CDP Page.getInstallabilityErrors), one per line.
+    bool InstallabilityErrors(std::string* psErrors);
+    // The link of later loads, in kbit/s and ms of latency (CDP
+    // Network.emulateNetworkConditions); 0s lift the limits.
+    bool Throttle(double fDownKbps, double fUpKbps, double fLatencyMs);
     // CPU seconds the page's renderer processes have used so far.
     double RendererCpuSeconds();
     const std::string& Error() const { return m_sError; }

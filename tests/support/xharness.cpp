@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -211,10 +210,40 @@ int Run(const std::vector<std::string>& aArgs, const Env& env, std::chrono::mill
     return nExit;
 }
 
+// ---- locales ---------------------------------------------------------------
+
+const Env& FixedLocale()
+{
+    static const Env s_env = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}};
+    return s_env;
+}
+
+Env BuiltLocale(const std::string& sName, const std::string& sDir, std::string* psWhy)
+{
+    // "ko_KR.UTF-8": the source ko_KR in the character map UTF-8.
+    const std::size_t nDot = sName.find('.');
+    if (nDot == std::string::npos) {
+        *psWhy = "no character map in " + sName;
+        return {};
+    }
+    std::filesystem::create_directories(sDir);
+    const std::filesystem::path pathLocale = std::filesystem::path(sDir) / sName;
+    const std::string sLog = (std::filesystem::path(sDir) / "localedef.log").string();
+    // localedef answers 1 for warnings about a source it still compiled.
+    const int nExit = Run({"localedef", "-i", sName.substr(0, nDot), "-f", sName.substr(nDot + 1), pathLocale.string()},
+                          {}, 120s, sLog);
+    if ((nExit != 0 && nExit != 1) || !Exists((pathLocale / "LC_CTYPE").string())) {
+        *psWhy = "localedef could not build " + sName + ", exit code " + std::to_string(nExit) + "; see " + sLog;
+        return {};
+    }
+    return {{"LOCPATH", sDir}, {"LC_ALL", sName}, {"LANG", sName}, {"LANGUAGE", ""}};
+}
+
 // ---- the X server -----------------------------------------------------------
 
-std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
+std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy, int nWidth, int nHeight)
 {
+    const std::string sScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x24";
     XSetErrorHandler(IgnoreXError);
     std::unique_ptr<XServer> pServer(new XServer);
     for (int n = 40; n < 240; n++) {
@@ -223,7 +252,7 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
         if (Exists(sLock) || Exists(sSocket))
             continue;
         const std::string sName = ":" + std::to_string(n);
-        if (!pServer->m_server.Start({"Xvfb", sName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "",
+        if (!pServer->m_server.Start({"Xvfb", sName, "-screen", "0", sScreen, "-nolisten", "tcp"}, {}, "",
                                      "/dev/null")) {
             *psWhy = "Xvfb could not be started";
             return nullptr;
@@ -257,13 +286,12 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
 
     if (bWindowManager) {
         // A bare Xvfb has no default font path for twm: name the core "fixed" font.
-        char szDir[] = "/tmp/xh-twm-XXXXXX";
-        if (::mkdtemp(szDir) == nullptr) {
+        pServer->m_pWmDir = std::make_unique<ScratchDir>("twm");
+        if (!pServer->m_pWmDir->Ok()) {
             *psWhy = "no temporary directory for twm";
             return nullptr;
         }
-        pServer->m_sDir = szDir;
-        const std::string sRc = pServer->m_sDir + "/twmrc";
+        const std::string sRc = pServer->m_pWmDir->Path("twmrc");
         std::ofstream(sRc) << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
                                 "IconFont \"fixed\"\nIconManagerFont \"fixed\"\nRandomPlacement\nNoGrabServer\n";
         if (!pServer->m_wm.Start({"twm", "-f", sRc}, {{"DISPLAY", pServer->m_sName}}, "", "/dev/null")) {
@@ -293,10 +321,6 @@ XServer::~XServer()
     if (m_pDisplay != nullptr)
         XCloseDisplay(m_pDisplay);
     m_server.Stop();
-    if (!m_sDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_sDir, ec);
-    }
 }
 
 // ---- windows ----------------------------------------------------------------

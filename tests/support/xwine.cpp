@@ -96,8 +96,13 @@ bool WinePrefix::Create(const std::string& sPath, const std::string& sDisplay, c
     std::error_code ec;
     std::filesystem::create_directories(sTmp, ec);
     // No Mono or Gecko installers: they would ask with a dialog nobody answers.
-    m_env = {{"WINEPREFIX", sPath}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-             {"DISPLAY", sDisplay}, {"TMPDIR", sTmp}};
+    // No menu builder: it would copy every Start-menu entry and file type of
+    // the prefix into the desktop's menus in HOME, where they outlive it.
+    m_env = {{"WINEPREFIX", sPath},
+             {"WINEDEBUG", "-all"},
+             {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+             {"DISPLAY", sDisplay},
+             {"TMPDIR", sTmp}};
     m_env.insert(m_env.end(), extra.begin(), extra.end());
 
     const auto tStart = std::chrono::steady_clock::now();

@@ -2,6 +2,8 @@
 // back from the screen.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <utility>
 
 #include "game_fixture.h"
@@ -104,4 +106,42 @@ TEST_F(GameWindow, AMissingLampSheetShowsNoBoxAndNoLamps)
                 << "lamp " << nCol << "," << nRow;
     // A box would have come before the first frame: textures load before the loop runs.
     EXPECT_EQ(xh::FindWindow(*m_pServer, "lamp.png", 0ms), 0u) << "a missing file brings no box";
+}
+
+TEST_F(GameWindow, AnUncoveredWindowShowsItsFrameAgainWithoutInput)
+{
+    Launch();
+    ASSERT_TRUE(Shows(m_board));
+    // Another client's window over the whole game, white, then gone: the
+    // game, at rest, hears of it only through the exposure.
+    Display* pDisplay = m_pServer->Connection();
+    xh::Rect rect;
+    ASSERT_TRUE(xh::Geometry(*m_pServer, m_wGame, &rect));
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = WhitePixel(pDisplay, DefaultScreen(pDisplay));
+    const Window wCover = XCreateWindow(pDisplay, DefaultRootWindow(pDisplay), rect.x, rect.y,
+                                        static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0,
+                                        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                        &attrs);
+    XMapRaised(pDisplay, wCover);
+    XSync(pDisplay, False);
+    ASSERT_TRUE(xh::WaitFor(
+        [&] {
+            xh::Image image;
+            return xh::Capture(*m_pServer, wCover, &image) && (image.At(rect.width / 2, rect.height / 2) & 0xFFFFFF) == 0xFFFFFF;
+        },
+        15s));
+    XDestroyWindow(pDisplay, wCover);
+    XSync(pDisplay, False);
+    EXPECT_TRUE(Shows(m_board));
+}
+
+TEST_F(GameWindow, ATerminationSignalEndsTheGameAtRestWithExitCodeZero)
+{
+    Launch();
+    ASSERT_TRUE(Shows(m_board));
+    // Nothing else arrives: the signal alone has to end the wait.
+    ASSERT_EQ(::kill(m_game.Pid(), SIGTERM), 0);
+    ExpectExit(0, 3s);
 }

@@ -1,15 +1,14 @@
 // Runs one public-API suite, cross-built for Windows, under Wine: a private
-// Xvfb (its devices need a window) and a fresh prefix of its own, removed
-// afterwards unless the suite failed. The suite's exit code is ours; 77, which
-// CTest counts as a skip, when something it needs is missing (a failure under
-// CI=true).
-#include <stdlib.h>
+// Xvfb (its devices need a window) and a fresh prefix of its own, in a
+// scratch folder kept when the suite failed. The suite's exit code is ours;
+// 77, which CTest counts as a skip, when something it needs is missing (a
+// failure under CI=true).
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "scratch_dir.h"
 #include "skip.h"
 #include "xharness.h"
 #include "xwine.h"
@@ -19,6 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int SKIPPED = 77;
+bool g_bFailed = false;
 
 int CannotRun(const std::string& sWhy)
 {
@@ -43,34 +43,30 @@ int main(int argc, char** argv)
     const auto pServer = xh::XServer::Start(false, &sWhy);
     if (!pServer)
         return CannotRun(sWhy);
-    char szDir[] = "/tmp/bw-wine-api-XXXXXX";
-    if (::mkdtemp(szDir) == nullptr)
-        return CannotRun("no temporary directory");
-    const std::string sDir = szDir;
+    const ScratchDir dir("wine-api", [] { return g_bFailed; });
+    if (!dir.Ok())
+        return CannotRun("no scratch folder");
     int nExit = -1;
     {
-        // Wine's menu and desktop integration writes into HOME: off, and HOME
-        // is the test's own folder besides. No debugger either: a crash would
-        // wait for someone to close its dialog instead of failing the suite.
-        const xh::Env extra = {{"HOME", sDir},
-                               {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"}};
+        // No debugger: a crash would wait for someone to close its dialog
+        // instead of failing the suite.
+        const xh::Env extra = {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"}};
         xh::WinePrefix prefix;
-        if (!prefix.Create(sDir + "/prefix", pServer->Name(), extra, 300s, &sWhy))
+        if (!prefix.Create(dir.Path("prefix"), pServer->Name(), extra, 300s, &sWhy))
             return CannotRun(sWhy);
         std::printf("wineboot -i took %.1f s\n", prefix.BootSeconds());
         std::fflush(stdout);
-        xh::Process suite;
         xh::Env env = prefix.Environment();
         env.emplace_back("BW_UNDER_WINE", "1");  // skip.h: SKIP_UNDER_WINE
-        if (!suite.Start({"wine", sExe, "--gtest_color=no"}, env, sDir, ""))
+        xh::Process suite;
+        if (!suite.Start({"wine", sExe, "--gtest_color=no"}, env, dir.Path().string(), ""))
             return CannotRun("wine could not be started");
         if (!suite.WaitExit(480s, &nExit))
             std::fprintf(stderr, "%s did not end within 8 minutes\n", sExe.c_str());
     }  // the prefix's wineserver ends here
-    std::error_code ec;
-    if (nExit == 0)
-        std::filesystem::remove_all(sDir, ec);
-    else
-        std::fprintf(stderr, "%s ended with %d; its prefix is kept in %s\n", sExe.c_str(), nExit, sDir.c_str());
-    return nExit == 0 ? 0 : 1;
+    g_bFailed = nExit != 0;
+    if (g_bFailed)
+        std::fprintf(stderr, "%s ended with %d; its prefix is kept in %s\n", sExe.c_str(), nExit,
+                     dir.Path().c_str());
+    return g_bFailed ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // Writes the game's two pictures, background.jpg and lamp.png, into a folder,
-// and its icons beside them: icons/<size>.png for desktops, icons/brindlewick.ico
-// for Windows.
+// and its icons beside them: icons/<size>.png for desktops and the web page's
+// manifest, icons/brindlewick.ico for Windows.
 //
 //   cmake --build build --target make_assets && build/tools/assets/make_assets assets/
 //
@@ -274,7 +274,7 @@ std::vector<uint8_t> MakeLampSheet()
 
 // ---------------------------------------------------------------- icons
 
-constexpr std::array<int, 6> ICON_SIZES = {16, 32, 48, 64, 128, 256};
+constexpr std::array<int, 8> ICON_SIZES = {16, 32, 48, 64, 128, 192, 256, 512};
 
 // The lit lamp of the sheet, drawn afresh at the icon's size on a transparent
 // ground, with a warm glow around it from 32 px up (smaller, it would only blur
@@ -337,6 +337,10 @@ bool EncodePng(const std::vector<uint8_t>& abRgba, int nWidth, int nHeight, std:
     png_set_IHDR(png, info, static_cast<png_uint_32>(nWidth), static_cast<png_uint_32>(nHeight), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // The web page downloads the large icons with its other files: the best
+    // compression zlib has, which costs the generator nothing worth noting.
+    png_set_compression_level(png, 9);
+    png_set_compression_mem_level(png, 9);
     png_write_info(png, info);
     for (int y = 0; y < nHeight; y++)
         png_write_row(png, &abRgba[static_cast<size_t>(y) * nWidth * 4]);

@@ -69,7 +69,8 @@ while read -r name version; do
     fetch "$name" "$version"
 done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/sources.txt")
 
-cflags="-O2"
+# For size: the page downloads every byte of the module before its first frame.
+cflags="-Oz -flto"
 cmake_common=(-G Ninja "-DCMAKE_TOOLCHAIN_FILE=$here/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release
               "-DCMAKE_C_FLAGS_RELEASE=$cflags -DNDEBUG" "-DCMAKE_INSTALL_PREFIX=$prefix"
               "-DCMAKE_FIND_ROOT_PATH=$prefix" "-DCMAKE_PREFIX_PATH=$prefix" -DBUILD_SHARED_LIBS=OFF)
@@ -104,12 +105,21 @@ libpng1.6() {
 libjpeg-turbo() {
     # Its size checks run test programs, which a cross build cannot.
     cmake_build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
-        -DWITH_ARITH_ENC=OFF -DSIZE_T=4 -DUNSIGNED_LONG=4
+        -DWITH_ARITH_ENC=OFF -DWITH_ARITH_DEC=OFF -DSIZE_T=4 -DUNSIGNED_LONG=4
 }
 freetype() {
-    # Our zlib, not the copy FreeType carries, which would clash with it at link time.
-    cmake_build freetype -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$prefix/include" \
-        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    # TrueType outlines alone, through the drivers and options the layer
+    # reaches: the page carries its own TrueType fonts, rasterised in grey as
+    # on the desktop. The hinting, the auto-hinter and embedded bitmaps stay,
+    # so that glyphs come out as they do there; compressed files, variations
+    # and the Type 1, CFF, bitmap and Mac formats go.
+    local src=${dir[freetype]}
+    printf 'FT_USE_MODULE( %s )\n' "FT_Module_Class, autofit_module_class" "FT_Driver_ClassRec, tt_driver_class" \
+        "FT_Module_Class, sfnt_module_class" "FT_Renderer_Class, ft_smooth_renderer_class" \
+        >"$src/include/freetype/config/ftmodule.h"
+    sed -i -E 's@^#define ((FT|TT)_CONFIG_OPTION_(USE_LZW|USE_ZLIB|INCREMENTAL|MAC_FONTS|POSTSCRIPT_NAMES|ADOBE_GLYPH_LIST|GUESSING_EMBEDDED_RFORK|GX_VAR_SUPPORT|BDF))\b@/* #undef \1 */@' \
+        "$src/include/freetype/config/ftoption.h"
+    cmake_build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
         -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 libsdl2() {

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Serves the page on the loopback interface until interrupted.
-#   tools/web/serve.sh DIR [PORT]
+# Serves the site on the loopback interface until interrupted, as a static
+# host should (serve.py: gzip, revalidation, the module's type).
+#   tools/web/serve.sh SITE_DIR [PORT]
 set -euo pipefail
-dir=$1
-port=${2:-8000}
-echo "The game is at http://127.0.0.1:$port/ (Ctrl+C stops the server)"
-exec python3 -m http.server --bind 127.0.0.1 --directory "$dir" "$port" 2>/dev/null
+here=$(cd "$(dirname "$0")" && pwd)
+exec /usr/bin/python3 "$here/serve.py" --quiet "$1" "${2:-8000}"

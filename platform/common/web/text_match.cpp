@@ -28,6 +28,17 @@ std::string TxtLower(std::string s)
     return s;
 }
 
+// Whether the face maps any Hangul syllable: the page's faces are cut down
+// to the characters the program draws, so no fixed syllable need be there.
+bool TxtHasHangul(FT_Face face)
+{
+    FT_UInt uGlyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &uGlyph); uGlyph != 0; c = FT_Get_Next_Char(face, c, &uGlyph))
+        if (c >= 0xAC00 && c <= 0xD7A3)
+            return true;
+    return false;
+}
+
 void TxtAddFaces(FT_Library library, const std::string& sFile, std::vector<TxtPageFace>* pFaces)
 {
     FT_Long nFaces = 1;
@@ -45,8 +56,7 @@ void TxtAddFaces(FT_Library library, const std::string& sFile, std::vector<TxtPa
             pageFace.match.bBold = pOs2 != nullptr && pOs2->version != 0xFFFF ? pOs2->usWeightClass >= 600
                                                                               : (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
             pageFace.match.bItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-            // Hangul's first and last syllables.
-            pageFace.bKorean = FT_Get_Char_Index(face, 0xAC00) != 0 && FT_Get_Char_Index(face, 0xD7A3) != 0;
+            pageFace.bKorean = TxtHasHangul(face);
             pFaces->push_back(std::move(pageFace));
         }
         FT_Done_Face(face);

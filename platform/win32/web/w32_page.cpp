@@ -1,9 +1,14 @@
 // The page around the canvas in the browser: the frame it draws around the
-// window, browser resizes (which clear the canvas) as exposures, and message
-// boxes as modal dialogs in the document. SDL's own message box would take
-// over the page's one canvas.
+// window, which it sizes to the room it has, browser resizes (which clear the
+// canvas) as exposures, the frame's close box, and message boxes as modal
+// dialogs in the document. SDL's own message box would take over the page's
+// one canvas.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "text.h"
 #include "w32_internal.h"
@@ -11,20 +16,136 @@
 
 namespace {
 
-// The frame is the canvas's nearest enclosing element marked data-frame; its
-// sides are what lies between its edges and the canvas's.
-EM_JS(int, W32MeasureFrame, (int* pnSides), {
+// What the page offers a window, in CSS pixels: the frame's sides around the
+// canvas (the canvas's nearest enclosing element marked data-frame), the
+// room of the stage the frame stands in (data-stage), and the device pixel
+// ratio. False without a frame; a page without a stage has no room to give.
+struct W32PageRoom {
+    double dTop, dLeft, dBottom, dRight;
+    double dStageWidth, dStageHeight;
+    double dRatio;
+};
+
+EM_JS(int, W32MeasurePage, (double* pdRoom), {
     const canvas = Module['canvas'];
     const frame = canvas && canvas.parentElement && canvas.parentElement.closest('[data-frame]');
     if (!frame)
         return 0;
+    const stage = frame.parentElement && frame.parentElement.closest('[data-stage]');
     const c = canvas.getBoundingClientRect();
     const f = frame.getBoundingClientRect();
-    const sides = [ c.top - f.top, c.left - f.left, f.bottom - c.bottom, f.right - c.right ];
-    for (let i = 0; i < 4; i++)
-        HEAP32[(pnSides >> 2) + i] = Math.max(0, Math.round(sides[i]));
+    const s = stage ? stage.getBoundingClientRect() : { width: 0, height: 0 };
+    const room = [ c.top - f.top, c.left - f.left, f.bottom - c.bottom, f.right - c.right, s.width, s.height,
+                   window.devicePixelRatio || 1 ];
+    for (let i = 0; i < room.length; i++)
+        HEAPF64[(pdRoom >> 3) + i] = Math.max(0, room[i]);
     return 1;
 });
+
+bool W32Measure(W32PageRoom* pRoom)
+{
+    double adRoom[7];
+    if (!W32MeasurePage(adRoom))
+        return false;
+    *pRoom = {adRoom[0], adRoom[1], adRoom[2], adRoom[3], adRoom[4], adRoom[5], adRoom[6] > 0 ? adRoom[6] : 1.0};
+    return true;
+}
+
+// The fewest CSS pixels, up to four, that make a whole number of device
+// pixels at this ratio (1 at 1, 2 or 3; 2 at 1.5; 4 at 1.25); 0 for none.
+int W32WholeStep(double dRatio)
+{
+    for (int n = 1; n <= 4; n++)
+        if (std::fabs(n * dRatio - std::round(n * dRatio)) < 1e-4)
+            return n;
+    return 0;
+}
+
+// Gives the canvas its CSS size and moves its frame by less than a step so
+// that the canvas stands on a multiple of dStep CSS pixels, where the
+// browser does not resample it. The frame's offset is its own (relative), so
+// the page's layout and the room it measures stay as they were.
+EM_JS(void, W32PlaceCanvas, (double dWidth, double dHeight, double dStep), {
+    const canvas = Module['canvas'];
+    canvas.style.width = dWidth + 'px';
+    canvas.style.height = dHeight + 'px';
+    const frame = canvas.parentElement && canvas.parentElement.closest('[data-frame]');
+    if (!frame)
+        return;
+    frame.style.left = '0px';
+    frame.style.top = '0px';
+    const r = canvas.getBoundingClientRect();
+    const nudge = (v) => Math.round(v / dStep) * dStep - v;
+    frame.style.left = nudge(r.left) + 'px';
+    frame.style.top = nudge(r.top) + 'px';
+});
+
+// Width over height of the client area the program asked for: the outer size
+// it gave at creation, in CSS pixels, less the frame. Taken at the first fit.
+double g_dAspect = 0;
+
+// Calls pfnRefit whenever the room or its place may have changed without the
+// browser's window changing (which the resize callback sees): the size of the
+// stage or of what stands beside it (the page's own layout, its fonts
+// arriving), or the device pixel ratio (zoom, another screen), which need
+// not change any CSS size. Nothing is called once the program has ended.
+EM_JS(void, W32WatchPage, (int pfnRefit), {
+    const refit = () => {
+        if (!ABORT && !runtimeExited)
+            wasmTable.get(pfnRefit)();
+    };
+    const stage = document.querySelector('[data-stage]');
+    if (stage && typeof ResizeObserver === 'function') {
+        const observer = new ResizeObserver(refit);
+        for (const element of stage.parentElement ? stage.parentElement.children : [stage])
+            observer.observe(element);
+    }
+    const watchRatio = () => {
+        matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', () => {
+            watchRatio();
+            refit();
+        }, { once: true });
+    };
+    watchRatio();
+});
+
+void W32Refit()
+{
+    for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd)) {
+        const W32Window* pWnd = W32Find(hWnd);
+        if (pWnd->pWindow != nullptr && pWnd->bVisible)
+            W32PageFit(pWnd->pWindow);
+    }
+}
+
+// A new size of the browser's window clears the canvas (SDL sets its size
+// again) and may move the room even where it keeps its size.
+EM_BOOL W32OnPageResize(int, const EmscriptenUiEvent*, void*)
+{
+    for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd))
+        W32Find(hWnd)->nEpoch++;
+    W32Refit();
+    return EM_FALSE;
+}
+
+// The frame's close box does what a window manager's does: SDL reports it
+// as the window's close event, which the layer turns into SC_CLOSE.
+EM_BOOL W32OnCloseBox(int, const EmscriptenMouseEvent*, void*)
+{
+    for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd)) {
+        const W32Window* pWnd = W32Find(hWnd);
+        if (pWnd->pWindow == nullptr || !pWnd->bVisible)
+            continue;
+        SDL_Event ev{};
+        ev.window.type = SDL_WINDOWEVENT;
+        ev.window.timestamp = SDL_GetTicks();
+        ev.window.windowID = SDL_GetWindowID(pWnd->pWindow);
+        ev.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&ev);
+        break;  // the page frames one window: the canvas's
+    }
+    return EM_TRUE;
+}
 
 // The dialog: caption, text and an OK button over a veil that takes every
 // click. Return, Space, Escape or a click on OK dismiss it; the key that did
@@ -48,27 +169,6 @@ EM_ASYNC_JS(void, W32ShowDialog, (const char* pszText, const char* pszCaption, c
         }
     }
     const family = faces[fontFile] ? '"' + faces[fontFile] + '", sans-serif' : 'sans-serif';
-    if (!document.getElementById('bw-dialog-style')) {
-        const style = document.createElement('style');
-        style.id = 'bw-dialog-style';
-        style.textContent = `
-.bw-veil { position: fixed; inset: 0; display: grid; place-items: center; background: rgba(0, 0, 0, 0.35); z-index: 1000; }
-.bw-dialog { min-width: 260px; max-width: 484px; background: #fff; color: #1a1a1a; border: 1px solid #0078d7;
-  box-shadow: 0 12px 40px rgba(0, 0, 0, 0.45); font-size: 15px; line-height: 1.35; user-select: none; }
-.bw-dialog-caption { padding: 6px 12px; background: #0078d7; color: #fff; font: 600 13px/18px system-ui, sans-serif; }
-.bw-dialog-body { display: flex; gap: 14px; align-items: center; padding: 22px; }
-.bw-dialog-text { margin: 0; white-space: pre-wrap; overflow-wrap: anywhere; max-width: 440px; }
-.bw-dialog-icon { flex: none; width: 32px; height: 32px; border-radius: 50%; color: #fff; display: grid;
-  place-items: center; font: bold 22px/1 system-ui, sans-serif; }
-.bw-dialog-footer { display: flex; justify-content: flex-end; padding: 10px 12px; background: #f0f0f0;
-  border-top: 1px solid #dfdfdf; }
-.bw-dialog-footer button { min-width: 88px; height: 28px; font: inherit; background: #e1e1e1;
-  border: 2px solid #0078d7; color: inherit; }
-.bw-dialog-footer button:focus-visible { outline: 1px dotted #1a1a1a; outline-offset: -5px; }
-.bw-dialog-footer button:hover { background: #e5f1fb; }
-.bw-dialog-footer button:active { background: #cce4f7; }`;
-        document.head.appendChild(style);
-    }
     const veil = document.createElement('div');
     veil.className = 'bw-veil';
     const dialog = document.createElement('div');
@@ -94,6 +194,10 @@ EM_ASYNC_JS(void, W32ShowDialog, (const char* pszText, const char* pszCaption, c
     const message = document.createElement('p');
     message.className = 'bw-dialog-text';
     message.textContent = text;
+    // The layer's narrow text is code page 949: Hangul in it is Korean.
+    const hangul = (c) => (c >= 0xac00 && c <= 0xd7a3) || (c >= 0x1100 && c <= 0x11ff) || (c >= 0x3130 && c <= 0x318f);
+    if (Array.from(text).some((ch) => hangul(ch.codePointAt(0))))
+        message.lang = 'ko';
     body.appendChild(message);
     const footer = document.createElement('div');
     footer.className = 'bw-dialog-footer';
@@ -153,18 +257,14 @@ EM_ASYNC_JS(void, W32ShowDialog, (const char* pszText, const char* pszCaption, c
     });
 });
 
-EM_BOOL W32OnPageResize(int, const EmscriptenUiEvent*, void*)
-{
-    for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd))
-        W32Find(hWnd)->nEpoch++;
-    return EM_FALSE;
-}
-
 }  // namespace
 
-// A canvas of device pixels would show SDL's window surface, which has the
-// window's size in CSS pixels, in one corner of itself; at one pixel per CSS
-// pixel the browser scales the canvas to the device.
+// SDL's own high-DPI canvas is the window's size in device pixels while its
+// window surface keeps the size in CSS pixels, which would show in one corner
+// of it. Without it, SDL's window is the canvas's own pixels, and the layer
+// makes those the device's (W32PageFit), as a high-DPI window manager does:
+// the client area, the mouse positions SDL scales to it and the frame the
+// presenter stretches over it all count device pixels.
 Uint32 W32PageWindowFlags(Uint32 dwFlags)
 {
     return dwFlags & ~static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI);
@@ -176,19 +276,73 @@ void W32PageStart()
     // after every frame it shows.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, W32OnPageResize);
+    emscripten_set_click_callback("[data-close]", nullptr, EM_FALSE, W32OnCloseBox);
+    W32WatchPage(static_cast<int>(reinterpret_cast<std::intptr_t>(&W32Refit)));
 }
 
 bool W32PageFrame(SDL_Window* pWindow, int* pnTop, int* pnLeft, int* pnBottom, int* pnRight)
 {
-    // As a window manager frames a window once it is shown, so that the
-    // outer size given at its creation is the frame's.
-    int anSides[4] = {0, 0, 0, 0};
-    if (!(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_SHOWN) || !W32MeasureFrame(anSides))
+    // As a window manager frames a window once it is shown.
+    W32PageRoom room;
+    if (!(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_SHOWN) || !W32Measure(&room))
         return false;
-    *pnTop = anSides[0];
-    *pnLeft = anSides[1];
-    *pnBottom = anSides[2];
-    *pnRight = anSides[3];
+    *pnTop = static_cast<int>(std::lround(room.dTop * room.dRatio));
+    *pnLeft = static_cast<int>(std::lround(room.dLeft * room.dRatio));
+    *pnBottom = static_cast<int>(std::lround(room.dBottom * room.dRatio));
+    *pnRight = static_cast<int>(std::lround(room.dRight * room.dRatio));
+    return true;
+}
+
+bool W32PageFit(SDL_Window* pWindow)
+{
+    W32PageRoom room;
+    if (!W32Measure(&room) || room.dStageWidth <= 0 || room.dStageHeight <= 0)
+        return false;
+    if (g_dAspect <= 0) {
+        int nOuterWidth = 0, nOuterHeight = 0;
+        SDL_GetWindowSize(pWindow, &nOuterWidth, &nOuterHeight);
+        const double dWidth = nOuterWidth - room.dLeft - room.dRight, dHeight = nOuterHeight - room.dTop - room.dBottom;
+        g_dAspect = dWidth >= 1 && dHeight >= 1 ? dWidth / dHeight : static_cast<double>(nOuterWidth) / nOuterHeight;
+    }
+    // The room in CSS pixels; a hair's allowance keeps a size that fits
+    // exactly from losing a step to rounding.
+    const double dRoomWidth = room.dStageWidth - room.dLeft - room.dRight + 1e-6;
+    const double dRoomHeight = room.dStageHeight - room.dTop - room.dBottom + 1e-6;
+    int nWidth, nHeight;
+    double dStep;  // CSS pixels between the places the canvas may stand
+    if (const int nStep = W32WholeStep(room.dRatio); nStep > 0) {
+        // A size and a place of whole steps are whole device pixels, which a
+        // browser shows one for one however it rounds its layout.
+        const auto down = [nStep](double d) { return std::max(1, static_cast<int>(std::floor(d / nStep))) * nStep; };
+        const auto nearest = [nStep](double d) { return std::max(1, static_cast<int>(std::lround(d / nStep))) * nStep; };
+        const int nCssWidth = down(std::min(dRoomWidth, dRoomHeight * g_dAspect));
+        const int nCssHeight = std::min(down(dRoomHeight), nearest(nCssWidth / g_dAspect));
+        nWidth = static_cast<int>(std::lround(nCssWidth * room.dRatio));
+        nHeight = static_cast<int>(std::lround(nCssHeight * room.dRatio));
+        dStep = nStep;
+    } else {
+        // No whole number of device pixels in a few CSS pixels: the device's
+        // pixels, and the nearest places to them.
+        const double dWidth = dRoomWidth * room.dRatio, dHeight = dRoomHeight * room.dRatio;
+        nWidth = std::max(1, static_cast<int>(std::floor(std::min(dWidth, dHeight * g_dAspect))));
+        nHeight = std::max(1, std::min(static_cast<int>(std::floor(dHeight)),
+                                       static_cast<int>(std::lround(nWidth / g_dAspect))));
+        dStep = 1 / room.dRatio;
+    }
+    int nOldWidth = 0, nOldHeight = 0;
+    SDL_GetWindowSize(pWindow, &nOldWidth, &nOldHeight);
+    // Setting the canvas's size clears it, even to the size it has.
+    if (nWidth != nOldWidth || nHeight != nOldHeight)
+        SDL_SetWindowSize(pWindow, nWidth, nHeight);
+    W32PlaceCanvas(nWidth / room.dRatio, nHeight / room.dRatio, dStep);
+    return true;
+}
+
+bool W32PageShowsBackdrop()
+{
+    // The page's backdrop behind the canvas is the game's own dark tone, so
+    // that the window never flashes the class brush's white before its first
+    // frame, nor after a resize clears the canvas.
     return true;
 }
 
