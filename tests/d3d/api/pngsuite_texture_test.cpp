@@ -173,4 +173,43 @@ TEST_F(PngSuiteTexture, BrokenFilesAreAnErrorAndNoTexture)
     ReportLeftOut(nLeftOut);
 }
 
+// What cannot be read is D3DXERR_INVALIDDATA, what cannot be asked
+// D3DERR_INVALIDCALL; either way no texture comes back, and nothing holds
+// the device.
+TEST_F(PngSuiteTexture, FailuresAreErrorsAndLeaveTheTextureNull)
+{
+    const std::string sPng = (SUITE_DIR / "png" / "basn6a08.png").string();
+    const std::string sMissing = (SUITE_DIR / "png" / "missing.png").string();
+    const std::string sText = (SUITE_DIR / "README.md").string();
+    const std::string sFolder = (SUITE_DIR / "png").string();
+    const struct {
+        const char* pszName;
+        IDirect3DDevice9* pDevice;
+        const char* pszFile;
+        HRESULT hrWant;
+    } aCases[] = {
+        {"missing file", m_pDevice, sMissing.c_str(), D3DXERR_INVALIDDATA},
+        {"not an image", m_pDevice, sText.c_str(), D3DXERR_INVALIDDATA},
+        {"a folder", m_pDevice, sFolder.c_str(), D3DXERR_INVALIDDATA},
+        {"no device", nullptr, sPng.c_str(), D3DERR_INVALIDCALL},
+        {"no file name", m_pDevice, nullptr, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        // Wine's d3dx9 leaves the pointer as it was here, ours clears it
+        // (file_texture_test.cpp); the documentation says neither.
+        IDirect3DTexture9* pTex = nullptr;
+        D3DXIMAGE_INFO info{};
+        EXPECT_EQ(D3DXCreateTextureFromFileExA(c.pDevice, c.pszFile, 32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                               D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &pTex),
+                  c.hrWant);
+        EXPECT_EQ(pTex, nullptr);
+    }
+    EXPECT_EQ(D3DXCreateTextureFromFileExA(m_pDevice, sPng.c_str(), 32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                           D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_pDevice->AddRef(), 3u);  // the fixture, its sprite, this call
+    m_pDevice->Release();
+}
+
 }  // namespace
