@@ -200,6 +200,28 @@ TEST_F(Device, ASpriteDrawsInsideABatchAndHoldsItsTextures)
     EXPECT_EQ(m_pDevice->EndScene(), D3D_OK);
 }
 
+// DrawTextA answers with the height of what it drew: a line's, two lines'
+// twice that, whatever the face the system gives for the program's name.
+TEST_F(Device, DrawTextGivesTheHeightOfItsLines)
+{
+    ID3DXFont* pFont = nullptr;
+    ASSERT_EQ(D3DXCreateFontA(m_pDevice, 12, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "\xB5\xB8\xC0\xBD", &pFont),
+              D3D_OK);
+    ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+    RECT rect{10, 10, W, H};
+    const INT nOne = pFont->DrawTextA(m_pSprite, "a", -1, &rect, 0, 0xFFFF00FF);
+    // A cell as near 12 pixels as the face allows (Wine's comes out at 11).
+    EXPECT_GE(nOne, 10);
+    EXPECT_LE(nOne, 16);
+    EXPECT_EQ(pFont->DrawTextA(m_pSprite, "a\nb", -1, &rect, 0, 0xFFFF00FF), 2 * nOne) << "two lines";
+    EXPECT_EQ(pFont->DrawTextA(m_pSprite, "a\nb", 1, &rect, 0, 0xFFFF00FF), nOne) << "the first character alone";
+    EXPECT_EQ(m_pSprite->End(), D3D_OK);
+    EXPECT_EQ(m_pDevice->EndScene(), D3D_OK);
+    EXPECT_EQ(pFont->Release(), 0u);
+}
+
 TEST_F(Device, TexturesHaveOneLevelAndTheirDescription)
 {
     IDirect3DTexture9* pTex = nullptr;
