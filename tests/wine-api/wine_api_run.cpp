@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     }
     const std::string sExe = argv[1];
     if (::access(sExe.c_str(), R_OK) != 0)
-        return CannotRun(sExe + " is missing: mingw-w64 is not installed (tools/packages/windows.txt)");
+        return CannotRun(sExe + " is missing: mingw-w64 or GoogleTest's sources are not installed "
+                                "(tools/packages/windows.txt, test.txt)");
     std::string sWhy;
     // No window manager: windows stay where they were put, as on Windows.
     // Wine then waits two seconds for one whenever a window goes.
