@@ -95,10 +95,10 @@ protected:
         return RegisterClassExA(&wc);
     }
 
-    HWND MakeWindow(const char* pszClass, LPVOID lpParam = NULL, DWORD dwStyle = WS_OVERLAPPEDWINDOW)
+    HWND MakeWindow(const char* pszClass, LPVOID lpParam = NULL)
     {
-        HWND hWnd = CreateWindowExA(0, pszClass, "W32 test", dwStyle, 200, 150, 320, 240, GetDesktopWindow(), NULL,
-                                    NULL, lpParam);
+        HWND hWnd = CreateWindowExA(0, pszClass, "W32 test", WS_OVERLAPPEDWINDOW, 200, 150, 320, 240,
+                                    GetDesktopWindow(), NULL, NULL, lpParam);
         if (hWnd)
             m_ahMade.push_back(hWnd);
         return hWnd;
