@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "scratch_dir.h"
@@ -19,6 +21,23 @@ namespace {
 
 constexpr int SKIPPED = 77;
 bool g_bFailed = false;
+
+// Whether a process still runs in the prefix: wineserver saves the registry
+// there a moment after `wineserver -k` has returned, which would bring the
+// folder back once removed.
+bool PrefixInUse(const std::string& sPrefix)
+{
+    const std::string sEntry = "WINEPREFIX=" + sPrefix;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::string sVar;
+        while (std::getline(environ, sVar, '\0'))
+            if (sVar == sEntry)
+                return true;
+    }
+    return false;
+}
 
 int CannotRun(const std::string& sWhy)
 {
@@ -64,7 +83,9 @@ int main(int argc, char** argv)
             return CannotRun("wine could not be started");
         if (!suite.WaitExit(480s, &nExit))
             std::fprintf(stderr, "%s did not end within 8 minutes\n", sExe.c_str());
-    }  // the prefix's wineserver ends here
+    }  // the prefix's wineserver is told to end here
+    if (!xh::WaitFor([&] { return !PrefixInUse(dir.Path("prefix")); }, 30s))
+        std::fprintf(stderr, "a process of the prefix outlived its wineserver -k\n");
     g_bFailed = nExit != 0;
     if (g_bFailed)
         std::fprintf(stderr, "%s ended with %d; its prefix is kept in %s\n", sExe.c_str(), nExit,
