@@ -50,10 +50,7 @@ protected:
     void SetUp() override
     {
 #ifdef PRESENT_WAIT_ON_X11
-        std::string sWhy;
-        m_pServer = xh::XServer::Start(false, &sWhy);
-        if (!m_pServer)
-            SKIP_OR_FAIL(sWhy);
+        REQUIRE_XSERVER(m_pServer, false);
         setenv("DISPLAY", m_pServer->Name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
 #endif
