@@ -144,12 +144,52 @@ D9_AVX2 void D9BlendWide(const std::int16_t* pUpper, const std::int16_t* pLower,
 
 #endif
 
+#ifdef D9_WASM_VECTORS
+
+// Two target columns at a time: each column's pair is one 64-bit load, its
+// channels interleaved a, b for the dot product with the pair's weights.
+void D9SpreadSimd(const std::uint32_t* pRow, const std::int32_t* pX0, const std::uint32_t* pWeights, int nPairs,
+                  std::int16_t* pOut)
+{
+    const v128_t round = wasm_i32x4_splat(1 << (SPREAD_SHIFT - 1));
+    for (int k = 0; k < nPairs; k++) {
+        const int x = 2 * k;
+        const v128_t src = wasm_v128_load64_lane(pRow + pX0[x + 1], wasm_v128_load64_zero(pRow + pX0[x]), 1);
+        const v128_t pairs = wasm_i8x16_shuffle(src, src, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        const v128_t left = wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(pairs), wasm_i32x4_splat(pWeights[x]));
+        const v128_t right =
+            wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(pairs), wasm_i32x4_splat(pWeights[x + 1]));
+        wasm_v128_store(pOut + 4 * x, wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(wasm_i32x4_add(left, round), SPREAD_SHIFT),
+                                                               wasm_i32x4_shr(wasm_i32x4_add(right, round), SPREAD_SHIFT)));
+    }
+}
+
+// Four target pixels at a time, rounded as the 256-bit loop rounds.
+void D9BlendSimd(const std::int16_t* pUpper, const std::int16_t* pLower, int nWeight, int nBlocks, std::uint32_t* pDst)
+{
+    const v128_t weight = wasm_i16x8_splat(static_cast<std::int16_t>(nWeight));
+    const v128_t round = wasm_i16x8_splat(1 << (SPREAD_SHIFT - 1));
+    auto lerp = [&](const std::int16_t* pA, const std::int16_t* pB) {
+        const v128_t a = wasm_v128_load(pA);
+        const v128_t v =
+            nWeight != 0 ? wasm_i16x8_add(a, wasm_i16x8_q15mulr_sat(wasm_i16x8_sub(wasm_v128_load(pB), a), weight)) : a;
+        return wasm_u16x8_shr(wasm_i16x8_add(v, round), SPREAD_SHIFT);
+    };
+    for (int k = 0; k < nBlocks; k++)
+        wasm_v128_store(pDst + 4 * k, wasm_u8x16_narrow_i16x8(lerp(pUpper + 16 * k, pLower + 16 * k),
+                                                              lerp(pUpper + 16 * k + 8, pLower + 16 * k + 8)));
+}
+
+#endif
+
 }  // namespace
 
 D9Stretch::D9Stretch(bool bWide) : m_bWide(false)
 {
 #ifdef D9_WIDE_VECTORS
     m_bWide = bWide && __builtin_cpu_supports("avx2");
+#elif defined(D9_WASM_VECTORS)
+    m_bWide = bWide;
 #else
     (void)bWide;
 #endif
@@ -229,6 +269,12 @@ const std::int16_t* D9Stretch::Spread(const std::uint32_t* pSrc, int nSrcPitch, 
         nFrom = 4 * m_nWideGroups;
     }
 #endif
+#ifdef D9_WASM_VECTORS
+    if (m_bWide && m_nSrcWidth > 1) {
+        D9SpreadSimd(pRow, m_aX0.data(), m_aXWeights.data(), m_nDstWidth / 2, pOut);
+        nFrom = m_nDstWidth & ~1;
+    }
+#endif
     if (m_nSrcWidth == 1) {
         // No pairs: every column is the one pixel.
         for (int x = 0; x < m_nDstWidth; x++)
@@ -270,6 +316,13 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
             const int nBlocks = (nDstWidth - nHead) / 8;
             D9BlendWide(pUpper + 4 * nHead, pLower + 4 * nHead, nWeight, nBlocks, pOut + nHead, bStream);
             nFrom = nHead + 8 * nBlocks;
+        }
+#endif
+#ifdef D9_WASM_VECTORS
+        if (m_bWide) {
+            const int nBlocks = nDstWidth / 4;
+            D9BlendSimd(pUpper, pLower, nWeight, nBlocks, pOut);
+            nFrom = 4 * nBlocks;
         }
 #endif
         D9BlendRange(pUpper, pLower, nWeight, nFrom, nDstWidth, pOut);

@@ -12,8 +12,9 @@
 // as the source's is a copy.
 class D9Stretch {
 public:
-    // bWide: 256-bit vectors where the processor has them; false: portable
-    // loops, which tests compare with them.
+    // bWide: 256-bit vectors where the processor has them, WebAssembly's
+    // 128-bit ones in the browser; false: portable loops, which tests
+    // compare with them.
     explicit D9Stretch(bool bWide = true);
 
     bool Wide() const { return m_bWide; }
