@@ -128,11 +128,14 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     }
     if (SDL_MUSTLOCK(pSurface) && SDL_LockSurface(pSurface) != 0)
         return D3DERR_INVALIDCALL;
-    // X11's surfaces keep the frame's own layout (the unused byte is ignored);
-    // others take a converted copy.
+    // X11's surfaces keep the frame's own layout (the unused byte is ignored),
+    // the browser's canvas has red and blue the other way round, and the
+    // stretch writes either; others take a converted copy.
     const Uint32 eFormat = pSurface->format->format;
-    const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888) &&
+    const bool bRedFirst = eFormat == SDL_PIXELFORMAT_ABGR8888 || eFormat == SDL_PIXELFORMAT_BGR888;
+    const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888 || bRedFirst) &&
                          pSurface->pitch % 4 == 0;
+    const D9Stretch::Order eOrder = bRedFirst ? D9Stretch::Order::RedFirst : D9Stretch::Order::Frame;
     const bool bSame = pSurface == m_pShownSurface && pSurface->w == m_nShownWidth && pSurface->h == m_nShownHeight;
     m_pShownSurface = pSurface;
     m_nShownWidth = pSurface->w;
@@ -148,7 +151,7 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     if (bDirect) {
         for (int i = 0; i < nBands; i++)
             m_stretch.Run(pFrame, nWidth, nHeight, nWidth, static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w,
-                          pSurface->h, pSurface->pitch / 4, aBands[i].y, aBands[i].y + aBands[i].h);
+                          pSurface->h, pSurface->pitch / 4, aBands[i].y, aBands[i].y + aBands[i].h, eOrder);
     } else {
         m_aConverted.resize(static_cast<std::size_t>(pSurface->w) * static_cast<std::size_t>(pSurface->h));
         m_stretch.Run(pFrame, nWidth, nHeight, nWidth, m_aConverted.data(), pSurface->w, pSurface->h, pSurface->w, 0,

@@ -47,16 +47,26 @@ void D9MapCentre(int i, int n, int nSrc, int nOne, int* pnLow, int* pnWeight)
     *pnWeight = static_cast<int>(nWeight);
 }
 
+// Where channel c of a frame pixel goes in the target's: blue and red
+// exchange places for a red-first target.
+constexpr int D9Place(int c, bool bRedFirst) { return bRedFirst && c != 1 && c != 3 ? 2 - c : c; }
+
+// The frame's pixel in the target's order.
+std::uint32_t D9Ordered(std::uint32_t dw, bool bRedFirst)
+{
+    return bRedFirst ? (dw & 0xFF00FF00u) | (dw >> 16 & 0xFFu) | (dw & 0xFFu) << 16 : dw;
+}
+
 // The portable loops: also the vector loops' ragged ends.
 void D9SpreadRange(const std::uint32_t* pRow, const std::int32_t* pX0, const std::uint32_t* pWeights, int nFrom,
-                   int nTo, std::int16_t* pOut)
+                   int nTo, bool bRedFirst, std::int16_t* pOut)
 {
     for (int x = nFrom; x < nTo; x++) {
         const std::uint32_t a = pRow[pX0[x]], b = pRow[pX0[x] + 1];
         const int nWa = static_cast<int>(pWeights[x] & 0xFFFF), nWb = static_cast<int>(pWeights[x] >> 16);
         for (int c = 0; c < 4; c++) {
             const int n = static_cast<int>((a >> (8 * c)) & 0xFF) * nWa + static_cast<int>((b >> (8 * c)) & 0xFF) * nWb;
-            pOut[4 * x + c] = static_cast<std::int16_t>((n + (1 << (SPREAD_SHIFT - 1))) >> SPREAD_SHIFT);
+            pOut[4 * x + D9Place(c, bRedFirst)] = static_cast<std::int16_t>((n + (1 << (SPREAD_SHIFT - 1))) >> SPREAD_SHIFT);
         }
     }
 }
@@ -83,10 +93,13 @@ void D9BlendRange(const std::int16_t* pUpper, const std::int16_t* pLower, int nW
 // pairs picked out by a permutation, channels interleaved a, b, a, b for the
 // multiply-add against the pair's weights.
 D9_AVX2 void D9SpreadWide(const std::uint32_t* pRow, const std::int32_t* pBase, const std::uint64_t* pLanes,
-                          const std::uint32_t* pWeights, int nGroups, std::int16_t* pOut)
+                          const std::uint32_t* pWeights, int nGroups, bool bRedFirst, std::int16_t* pOut)
 {
-    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
-                                                3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i interleave =
+        bRedFirst ? _mm256_setr_epi8(2, 6, 1, 5, 0, 4, 3, 7, 10, 14, 9, 13, 8, 12, 11, 15, 2, 6, 1, 5, 0, 4, 3, 7, 10,
+                                     14, 9, 13, 8, 12, 11, 15)
+                  : _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7, 8,
+                                     12, 9, 13, 10, 14, 11, 15);
     const __m256i evenWeights = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
     const __m256i oddWeights = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256i round = _mm256_set1_epi32(1 << (SPREAD_SHIFT - 1));
@@ -147,7 +160,9 @@ D9_AVX2 void D9BlendWide(const std::int16_t* pUpper, const std::int16_t* pLower,
 #ifdef D9_WASM_VECTORS
 
 // Two target columns at a time: each column's pair is one 64-bit load, its
-// channels interleaved a, b for the dot product with the pair's weights.
+// channels interleaved a, b (in the target's order) for the dot product with
+// the pair's weights.
+template <bool bRedFirst>
 void D9SpreadSimd(const std::uint32_t* pRow, const std::int32_t* pX0, const std::uint32_t* pWeights, int nPairs,
                   std::int16_t* pOut)
 {
@@ -155,7 +170,9 @@ void D9SpreadSimd(const std::uint32_t* pRow, const std::int32_t* pX0, const std:
     for (int k = 0; k < nPairs; k++) {
         const int x = 2 * k;
         const v128_t src = wasm_v128_load64_lane(pRow + pX0[x + 1], wasm_v128_load64_zero(pRow + pX0[x]), 1);
-        const v128_t pairs = wasm_i8x16_shuffle(src, src, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        const v128_t pairs = bRedFirst
+                                 ? wasm_i8x16_shuffle(src, src, 2, 6, 1, 5, 0, 4, 3, 7, 10, 14, 9, 13, 8, 12, 11, 15)
+                                 : wasm_i8x16_shuffle(src, src, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
         const v128_t left = wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(pairs), wasm_i32x4_splat(pWeights[x]));
         const v128_t right =
             wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(pairs), wasm_i32x4_splat(pWeights[x + 1]));
@@ -253,7 +270,7 @@ void D9Stretch::Prepare(int nSrcWidth, int nSrcHeight, int nDstWidth, int nDstHe
         aSpread.assign(4 * nCols, 0);
 }
 
-const std::int16_t* D9Stretch::Spread(const std::uint32_t* pSrc, int nSrcPitch, int y, int nKeep)
+const std::int16_t* D9Stretch::Spread(const std::uint32_t* pSrc, int nSrcPitch, int y, int nKeep, bool bRedFirst)
 {
     for (int i = 0; i < 2; i++)
         if (m_anSpreadRow[i] == y)
@@ -265,13 +282,15 @@ const std::int16_t* D9Stretch::Spread(const std::uint32_t* pSrc, int nSrcPitch, 
     int nFrom = 0;
 #ifdef D9_WIDE_VECTORS
     if (m_bWide) {
-        D9SpreadWide(pRow, m_aGroupBase.data(), m_aGroupLanes.data(), m_aXWeights.data(), m_nWideGroups, pOut);
+        D9SpreadWide(pRow, m_aGroupBase.data(), m_aGroupLanes.data(), m_aXWeights.data(), m_nWideGroups, bRedFirst,
+                     pOut);
         nFrom = 4 * m_nWideGroups;
     }
 #endif
 #ifdef D9_WASM_VECTORS
     if (m_bWide && m_nSrcWidth > 1) {
-        D9SpreadSimd(pRow, m_aX0.data(), m_aXWeights.data(), m_nDstWidth / 2, pOut);
+        (bRedFirst ? D9SpreadSimd<true> : D9SpreadSimd<false>)(pRow, m_aX0.data(), m_aXWeights.data(),
+                                                               m_nDstWidth / 2, pOut);
         nFrom = m_nDstWidth & ~1;
     }
 #endif
@@ -279,24 +298,31 @@ const std::int16_t* D9Stretch::Spread(const std::uint32_t* pSrc, int nSrcPitch, 
         // No pairs: every column is the one pixel.
         for (int x = 0; x < m_nDstWidth; x++)
             for (int c = 0; c < 4; c++)
-                pOut[4 * x + c] = static_cast<std::int16_t>(((pRow[0] >> (8 * c)) & 0xFF) << SPREAD_SHIFT);
+                pOut[4 * x + D9Place(c, bRedFirst)] =
+                    static_cast<std::int16_t>(((pRow[0] >> (8 * c)) & 0xFF) << SPREAD_SHIFT);
         return pOut;
     }
-    D9SpreadRange(pRow, m_aX0.data(), m_aXWeights.data(), nFrom, m_nDstWidth, pOut);
+    D9SpreadRange(pRow, m_aX0.data(), m_aXWeights.data(), nFrom, m_nDstWidth, bRedFirst, pOut);
     return pOut;
 }
 
 void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, int nSrcPitch, std::uint32_t* pDst,
-                    int nDstWidth, int nDstHeight, int nDstPitch, int nTop, int nBottom)
+                    int nDstWidth, int nDstHeight, int nDstPitch, int nTop, int nBottom, Order eOrder)
 {
+    const bool bRedFirst = eOrder == Order::RedFirst;
     nTop = std::max(nTop, 0);
     nBottom = std::min(nBottom, nDstHeight);
     if (nSrcWidth <= 0 || nSrcHeight <= 0 || nDstWidth <= 0 || nTop >= nBottom)
         return;
     if (nSrcWidth == nDstWidth && nSrcHeight == nDstHeight) {
-        for (int y = nTop; y < nBottom; y++)
-            std::memcpy(pDst + static_cast<std::ptrdiff_t>(y) * nDstPitch,
-                        pSrc + static_cast<std::ptrdiff_t>(y) * nSrcPitch, static_cast<std::size_t>(nDstWidth) * 4);
+        for (int y = nTop; y < nBottom; y++) {
+            std::uint32_t* pOut = pDst + static_cast<std::ptrdiff_t>(y) * nDstPitch;
+            const std::uint32_t* pIn = pSrc + static_cast<std::ptrdiff_t>(y) * nSrcPitch;
+            if (bRedFirst)
+                std::transform(pIn, pIn + nDstWidth, pOut, [](std::uint32_t dw) { return D9Ordered(dw, true); });
+            else
+                std::memcpy(pOut, pIn, static_cast<std::size_t>(nDstWidth) * 4);
+        }
         return;
     }
     Prepare(nSrcWidth, nSrcHeight, nDstWidth, nDstHeight);
@@ -304,8 +330,8 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
     [[maybe_unused]] const bool bStream = static_cast<std::size_t>(nBottom - nTop) * static_cast<std::size_t>(nDstWidth) * 4 >= STREAM_BYTES;
     for (int y = nTop; y < nBottom; y++) {
         const int y0 = m_aY0[static_cast<std::size_t>(y)], nWeight = m_aYWeight[static_cast<std::size_t>(y)];
-        const std::int16_t* pUpper = Spread(pSrc, nSrcPitch, y0, y0 + 1);
-        const std::int16_t* pLower = nWeight != 0 ? Spread(pSrc, nSrcPitch, y0 + 1, y0) : pUpper;
+        const std::int16_t* pUpper = Spread(pSrc, nSrcPitch, y0, y0 + 1, bRedFirst);
+        const std::int16_t* pLower = nWeight != 0 ? Spread(pSrc, nSrcPitch, y0 + 1, y0, bRedFirst) : pUpper;
         std::uint32_t* pOut = pDst + static_cast<std::ptrdiff_t>(y) * nDstPitch;
         int nFrom = 0;
 #ifdef D9_WIDE_VECTORS

@@ -12,6 +12,10 @@
 // as the source's is a copy.
 class D9Stretch {
 public:
+    // The target's byte order: the frame's own (B, G, R, A: ARGB words), or
+    // with red and blue exchanged (R, G, B, A), as a browser's canvas holds it.
+    enum class Order { Frame, RedFirst };
+
     // bWide: 256-bit vectors where the processor has them, WebAssembly's
     // 128-bit ones in the browser; false: portable loops, which tests
     // compare with them.
@@ -22,12 +26,13 @@ public:
     // Writes rows nTop to nBottom (exclusive) of the nDstWidth x nDstHeight
     // stretch of the source. Pitches count pixels.
     void Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, int nSrcPitch, std::uint32_t* pDst,
-             int nDstWidth, int nDstHeight, int nDstPitch, int nTop, int nBottom);
+             int nDstWidth, int nDstHeight, int nDstPitch, int nTop, int nBottom, Order eOrder = Order::Frame);
 
 private:
     void Prepare(int nSrcWidth, int nSrcHeight, int nDstWidth, int nDstHeight);
-    // Source row y stretched across the target's width, 16 bits a channel.
-    const std::int16_t* Spread(const std::uint32_t* pSrc, int nSrcPitch, int y, int nKeep);
+    // Source row y stretched across the target's width, 16 bits a channel,
+    // in the target's order.
+    const std::int16_t* Spread(const std::uint32_t* pSrc, int nSrcPitch, int y, int nKeep, bool bRedFirst);
 
     bool m_bWide;
     int m_nSrcWidth = 0, m_nSrcHeight = 0, m_nDstWidth = 0, m_nDstHeight = 0;
