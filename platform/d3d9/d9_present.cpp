@@ -161,7 +161,11 @@ HRESULT D9Presenter::ShowOnSurface(SDL_Window* pWindow, const std::uint32_t* pFr
     }
     if (SDL_MUSTLOCK(pSurface))
         SDL_UnlockSurface(pSurface);
-    return nBands == 0 || SDL_UpdateWindowSurfaceRects(pWindow, aBands, nBands) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    if (nBands == 0)
+        return D3D_OK;
+    const int nShown = bDirect && bRedFirst ? W32SdlShowCanvasPixels(m_hWnd, aBands, nBands)
+                                            : SDL_UpdateWindowSurfaceRects(pWindow, aBands, nBands);
+    return nShown == 0 ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 void D9Presenter::Pace()

@@ -54,7 +54,7 @@ constexpr int D9Place(int c, bool bRedFirst) { return bRedFirst && c != 1 && c !
 // The frame's pixel in the target's order.
 std::uint32_t D9Ordered(std::uint32_t dw, bool bRedFirst)
 {
-    return bRedFirst ? (dw & 0xFF00FF00u) | (dw >> 16 & 0xFFu) | (dw & 0xFFu) << 16 : dw;
+    return bRedFirst ? 0xFF000000u | (dw & 0x0000FF00u) | (dw >> 16 & 0xFFu) | (dw & 0xFFu) << 16 : dw;
 }
 
 // The portable loops: also the vector loops' ragged ends.
@@ -74,7 +74,7 @@ void D9SpreadRange(const std::uint32_t* pRow, const std::int32_t* pX0, const std
 // nWeight parts of Y_ONE of the lower row; rounded as the vector loop's
 // rounding multiply rounds.
 void D9BlendRange(const std::int16_t* pUpper, const std::int16_t* pLower, int nWeight, int nFrom, int nTo,
-                  std::uint32_t* pDst)
+                  std::uint32_t dwOpaque, std::uint32_t* pDst)
 {
     for (int x = nFrom; x < nTo; x++) {
         std::uint32_t dw = 0;
@@ -83,7 +83,7 @@ void D9BlendRange(const std::int16_t* pUpper, const std::int16_t* pLower, int nW
             const int v = a + ((d * nWeight + (1 << 14)) >> 15);
             dw |= static_cast<std::uint32_t>((v + (1 << (SPREAD_SHIFT - 1))) >> SPREAD_SHIFT) << (8 * c);
         }
-        pDst[x] = dw;
+        pDst[x] = dw | dwOpaque;
     }
 }
 
@@ -139,15 +139,17 @@ D9_AVX2 inline __m256i D9LerpRows4(const std::int16_t* pUpper, const std::int16_
 // target too large to stay in cache, so stores go past it, sparing the reads
 // of the lines they would fill.
 D9_AVX2 void D9BlendWide(const std::int16_t* pUpper, const std::int16_t* pLower, int nWeight, int nBlocks,
-                         std::uint32_t* pDst, bool bStream)
+                         std::uint32_t dwOpaque, std::uint32_t* pDst, bool bStream)
 {
     const __m256i weight = _mm256_set1_epi16(static_cast<std::int16_t>(nWeight));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(dwOpaque));
     const bool bBlend = nWeight != 0;
     for (int k = 0; k < nBlocks; k++) {
         const __m256i lo = D9LerpRows4(pUpper + 32 * k, pLower + 32 * k, weight, bBlend);
         const __m256i hi = D9LerpRows4(pUpper + 32 * k + 16, pLower + 32 * k + 16, weight, bBlend);
         // The pack interleaves the halves' lanes; the permutation restores pixel order.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+        const __m256i packed =
+            _mm256_or_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8), opaque);
         if (bStream)
             _mm256_stream_si256(reinterpret_cast<__m256i*>(pDst + 8 * k), packed);
         else
@@ -182,9 +184,11 @@ void D9SpreadSimd(const std::uint32_t* pRow, const std::int32_t* pX0, const std:
 }
 
 // Four target pixels at a time, rounded as the 256-bit loop rounds.
-void D9BlendSimd(const std::int16_t* pUpper, const std::int16_t* pLower, int nWeight, int nBlocks, std::uint32_t* pDst)
+void D9BlendSimd(const std::int16_t* pUpper, const std::int16_t* pLower, int nWeight, int nBlocks,
+                 std::uint32_t dwOpaque, std::uint32_t* pDst)
 {
     const v128_t weight = wasm_i16x8_splat(static_cast<std::int16_t>(nWeight));
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int>(dwOpaque));
     const v128_t round = wasm_i16x8_splat(1 << (SPREAD_SHIFT - 1));
     auto lerp = [&](const std::int16_t* pA, const std::int16_t* pB) {
         const v128_t a = wasm_v128_load(pA);
@@ -193,8 +197,9 @@ void D9BlendSimd(const std::int16_t* pUpper, const std::int16_t* pLower, int nWe
         return wasm_u16x8_shr(wasm_i16x8_add(v, round), SPREAD_SHIFT);
     };
     for (int k = 0; k < nBlocks; k++)
-        wasm_v128_store(pDst + 4 * k, wasm_u8x16_narrow_i16x8(lerp(pUpper + 16 * k, pLower + 16 * k),
-                                                              lerp(pUpper + 16 * k + 8, pLower + 16 * k + 8)));
+        wasm_v128_store(pDst + 4 * k, wasm_v128_or(wasm_u8x16_narrow_i16x8(lerp(pUpper + 16 * k, pLower + 16 * k),
+                                                                           lerp(pUpper + 16 * k + 8, pLower + 16 * k + 8)),
+                                                   opaque));
 }
 
 #endif
@@ -327,6 +332,7 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
     }
     Prepare(nSrcWidth, nSrcHeight, nDstWidth, nDstHeight);
     m_anSpreadRow[0] = m_anSpreadRow[1] = -1;  // the source may have changed since
+    const std::uint32_t dwOpaque = bRedFirst ? 0xFF000000u : 0u;
     [[maybe_unused]] const bool bStream = static_cast<std::size_t>(nBottom - nTop) * static_cast<std::size_t>(nDstWidth) * 4 >= STREAM_BYTES;
     for (int y = nTop; y < nBottom; y++) {
         const int y0 = m_aY0[static_cast<std::size_t>(y)], nWeight = m_aYWeight[static_cast<std::size_t>(y)];
@@ -338,20 +344,20 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
         if (m_bWide) {
             // Streamed stores start at the row's first 32-byte boundary.
             const int nHead = bStream ? std::min(nDstWidth, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(pOut)) & 31) / 4) : 0;
-            D9BlendRange(pUpper, pLower, nWeight, 0, nHead, pOut);
+            D9BlendRange(pUpper, pLower, nWeight, 0, nHead, dwOpaque, pOut);
             const int nBlocks = (nDstWidth - nHead) / 8;
-            D9BlendWide(pUpper + 4 * nHead, pLower + 4 * nHead, nWeight, nBlocks, pOut + nHead, bStream);
+            D9BlendWide(pUpper + 4 * nHead, pLower + 4 * nHead, nWeight, nBlocks, dwOpaque, pOut + nHead, bStream);
             nFrom = nHead + 8 * nBlocks;
         }
 #endif
 #ifdef D9_WASM_VECTORS
         if (m_bWide) {
             const int nBlocks = nDstWidth / 4;
-            D9BlendSimd(pUpper, pLower, nWeight, nBlocks, pOut);
+            D9BlendSimd(pUpper, pLower, nWeight, nBlocks, dwOpaque, pOut);
             nFrom = 4 * nBlocks;
         }
 #endif
-        D9BlendRange(pUpper, pLower, nWeight, nFrom, nDstWidth, pOut);
+        D9BlendRange(pUpper, pLower, nWeight, nFrom, nDstWidth, dwOpaque, pOut);
     }
 #ifdef D9_WIDE_VECTORS
     if (m_bWide && bStream)

@@ -12,8 +12,9 @@
 // as the source's is a copy.
 class D9Stretch {
 public:
-    // The target's byte order: the frame's own (B, G, R, A: ARGB words), or
-    // with red and blue exchanged (R, G, B, A), as a browser's canvas holds it.
+    // The target's pixels: the frame's own (B, G, R, A in memory: ARGB
+    // words), or as a browser's canvas holds them, red and blue exchanged
+    // and opaque (R, G, B, 255), since a canvas would show the alpha.
     enum class Order { Frame, RedFirst };
 
     // bWide: 256-bit vectors where the processor has them, WebAssembly's

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "w32_internal.h"
+#include "w32_page.h"
 #include "w32_sdl.h"
 
 namespace {
@@ -81,4 +82,14 @@ SDL_Surface* W32SdlSurface(HWND hWnd)
         bLogged = true;
     }
     return pSurface;
+}
+
+int W32SdlShowCanvasPixels(HWND hWnd, const SDL_Rect* pRects, int nRects)
+{
+    W32Window* pWnd = W32Find(hWnd);
+    SDL_Surface* pSurface = W32SdlSurface(hWnd);
+    if (pSurface == nullptr)
+        return -1;
+    return W32PageShowCanvasPixels(pSurface, pRects, nRects) ? 0
+                                                                : SDL_UpdateWindowSurfaceRects(pWnd->pWindow, pRects, nRects);
 }

@@ -22,6 +22,12 @@ SDL_Renderer* W32SdlRenderer(HWND hWnd);
 // null otherwise or when SDL has none. A resize replaces it: ask each time.
 SDL_Surface* W32SdlSurface(HWND hWnd);
 
+// Shows those rectangles of the window's surface (SDL_UpdateWindowSurfaceRects),
+// whose pixels the caller wrote as a canvas holds them, red first and opaque
+// (D9Stretch's red-first target), where the surface is laid out so: in the
+// browser they go onto the page's canvas as they are. 0, or SDL's error.
+int W32SdlShowCanvasPixels(HWND hWnd, const SDL_Rect* pRects, int nRects);
+
 // Changes whenever what is on screen in the window may no longer be the last
 // presented frame (exposure, resize, restore, a default WM_PAINT fill). A
 // presenter that skips unchanged frames must present again when it changes.

@@ -160,8 +160,8 @@ TEST_P(Stretch, ABandOfRowsIsThoseRowsOfTheWhole)
     EXPECT_EQ(aBands, aWhole);
 }
 
-// A red-first target (a browser canvas's order) holds the same stretch with
-// red and blue exchanged, whichever path a size takes.
+// A red-first target (a browser canvas's pixels) holds the same stretch with
+// red and blue exchanged and the alpha opaque, whichever path a size takes.
 TEST_P(Stretch, ARedFirstTargetExchangesRedAndBlue)
 {
     D9Stretch stretch(GetParam());
@@ -175,7 +175,7 @@ TEST_P(Stretch, ARedFirstTargetExchangesRedAndBlue)
         stretch.Run(src.a.data(), nSrcWidth, nSrcHeight, nSrcWidth, aRedFirst.data(), nDstWidth, nDstHeight, nDstWidth,
                     0, nDstHeight, D9Stretch::Order::RedFirst);
         for (std::uint32_t& dw : aFrame)
-            dw = (dw & 0xFF00FF00u) | (dw >> 16 & 0xFFu) | (dw & 0xFFu) << 16;
+            dw = 0xFF000000u | (dw & 0x0000FF00u) | (dw >> 16 & 0xFFu) | (dw & 0xFFu) << 16;
         EXPECT_TRUE(aRedFirst == aFrame);
     }
 }
