@@ -138,18 +138,21 @@ D9_AVX2 inline __m256i D9LerpRows4(const std::int16_t* pUpper, const std::int16_
 // Eight target pixels at a time. bStream: pDst is 32-byte aligned and the
 // target too large to stay in cache, so stores go past it, sparing the reads
 // of the lines they would fill.
+// bOpaque: every alpha byte set, for a canvas's pixels.
+template <bool bOpaque>
 D9_AVX2 void D9BlendWide(const std::int16_t* pUpper, const std::int16_t* pLower, int nWeight, int nBlocks,
-                         std::uint32_t dwOpaque, std::uint32_t* pDst, bool bStream)
+                         std::uint32_t* pDst, bool bStream)
 {
     const __m256i weight = _mm256_set1_epi16(static_cast<std::int16_t>(nWeight));
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(dwOpaque));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const bool bBlend = nWeight != 0;
     for (int k = 0; k < nBlocks; k++) {
         const __m256i lo = D9LerpRows4(pUpper + 32 * k, pLower + 32 * k, weight, bBlend);
         const __m256i hi = D9LerpRows4(pUpper + 32 * k + 16, pLower + 32 * k + 16, weight, bBlend);
         // The pack interleaves the halves' lanes; the permutation restores pixel order.
-        const __m256i packed =
-            _mm256_or_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8), opaque);
+        __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+        if (bOpaque)
+            packed = _mm256_or_si256(packed, opaque);
         if (bStream)
             _mm256_stream_si256(reinterpret_cast<__m256i*>(pDst + 8 * k), packed);
         else
@@ -346,7 +349,10 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
             const int nHead = bStream ? std::min(nDstWidth, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(pOut)) & 31) / 4) : 0;
             D9BlendRange(pUpper, pLower, nWeight, 0, nHead, dwOpaque, pOut);
             const int nBlocks = (nDstWidth - nHead) / 8;
-            D9BlendWide(pUpper + 4 * nHead, pLower + 4 * nHead, nWeight, nBlocks, dwOpaque, pOut + nHead, bStream);
+            if (bRedFirst)
+                D9BlendWide<true>(pUpper + 4 * nHead, pLower + 4 * nHead, nWeight, nBlocks, pOut + nHead, bStream);
+            else
+                D9BlendWide<false>(pUpper + 4 * nHead, pLower + 4 * nHead, nWeight, nBlocks, pOut + nHead, bStream);
             nFrom = nHead + 8 * nBlocks;
         }
 #endif
