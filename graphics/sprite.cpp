@@ -1,7 +1,6 @@
 #include "graphics.h"
 
-void DrawSprite(IDirect3DTexture9*& pTexture, int x, int y, float fScale, int nSrcX, int nSrcY, int nWidth,
-                int nHeight)
+void DrawSprite(IDirect3DTexture9*& pTexture, int x, int y, float fScale, int nSrcX, int nSrcY, int nWidth, int nHeight)
 {
     RECT srcRect;
     D3DXMATRIX matWorld;

@@ -16,8 +16,8 @@ IDirect3DTexture9* LoadTexture(const char* szFile, int nWidth, int nHeight, D3DC
     // A colour key needs an alpha channel to become transparent.
     const D3DFORMAT format = (bAlpha != 0 || dwColorKey != 0) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 
-    if (D3DXCreateTextureFromFileExA(g_pd3dDevice, szFile, nWidth, nHeight, 1, 0, format, D3DPOOL_MANAGED,
-                                     D3DX_DEFAULT, D3DX_DEFAULT, dwColorKey, &SrcInfo, NULL, &pTex) != D3D_OK)
+    if (D3DXCreateTextureFromFileExA(g_pd3dDevice, szFile, nWidth, nHeight, 1, 0, format, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                     D3DX_DEFAULT, dwColorKey, &SrcInfo, NULL, &pTex) != D3D_OK)
         return NULL;
 
     if (static_cast<int>(SrcInfo.Width) != nWidth || static_cast<int>(SrcInfo.Height) != nHeight) {

@@ -35,7 +35,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int W = 640, H = 480;
-int SwallowBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+int SwallowBox(HWND, LPCSTR, LPCSTR, UINT)
+{
+    return IDOK;
+}
 
 // ---- The program's graphics, set up once, on the largest board
 
@@ -180,7 +183,8 @@ public:
                 std::snprintf(szText, sizeof szText, "[%d/%d]", g_anMoveX[k], g_anMoveY[k]);
             else
                 std::snprintf(szText, sizeof szText, "Count > %d < MAX = %d", g_nCount, g_nMoves);
-            m_apText.push_back(MakeTextTexture(m_pRenderer, *pFace, szText, k < g_nMoves ? 0xFF00FF00 : 0xFFFF00FF, &rect));
+            m_apText.push_back(
+                MakeTextTexture(m_pRenderer, *pFace, szText, k < g_nMoves ? 0xFF00FF00 : 0xFFFF00FF, &rect));
             m_aTextRect.push_back(rect);
         }
     }

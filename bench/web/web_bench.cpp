@@ -178,7 +178,8 @@ int main(int argc, char** argv)
                 Median(aGame), LOADS, Median(aBare));
     std::printf("web-first-frame-slow-ms: %.0f (median of %d first visits over %.1f/%.2f Mbit/s, %.0f ms, gzipped;"
                 " a bare page's: %.0f)\n",
-                Median(aSlow), SLOW_LOADS, SLOW_DOWN_KBPS / 1000, SLOW_UP_KBPS / 1000, SLOW_LATENCY_MS, Median(aSlowBare));
+                Median(aSlow), SLOW_LOADS, SLOW_DOWN_KBPS / 1000, SLOW_UP_KBPS / 1000, SLOW_LATENCY_MS,
+                Median(aSlowBare));
     std::printf("web-idle-cpu-percent: %.2f (an idle bare page: %.2f)\n", dIdle, dIdleBare);
     return 0;
 }

@@ -33,16 +33,16 @@ int main(int argc, char** argv)
     // elsewhere the surface is plain memory, as the layer's are.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* pWindow =
-        SDL_CreateWindow(argc > 1 ? argv[1] : "bare", 100, 100, 648, 514, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* pWindow = SDL_CreateWindow(argc > 1 ? argv[1] : "bare", 100, 100, 648, 514,
+                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (pWindow == nullptr)
         return 1;
 
     std::vector<std::uint32_t> aFrame(640 * 480);
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++)
-            aFrame[static_cast<std::size_t>(y) * 640 + x] = 0xFF000000u | static_cast<std::uint32_t>(x / 3) << 16 |
-                                                            static_cast<std::uint32_t>(y / 2) << 8 | 0x60;
+            aFrame[static_cast<std::size_t>(y) * 640 + x] =
+                0xFF000000u | static_cast<std::uint32_t>(x / 3) << 16 | static_cast<std::uint32_t>(y / 2) << 8 | 0x60;
     SDL_Renderer* pRenderer = HasRenderNode() ? SDL_CreateRenderer(pWindow, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (pRenderer != nullptr) {
         SDL_Texture* pTexture =

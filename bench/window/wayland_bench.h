@@ -15,8 +15,8 @@ struct Figures {
     long nThreads = 0;
     double dIdleCpuPercent = 0;
     double dIdleWakeupsPerS = 0;
-    double dClickCpuMs = 0;    // at 640 x 480, less the loop between clicks
-    double dClickLoopMs = 0;   // what was taken off for that loop
+    double dClickCpuMs = 0;   // at 640 x 480, less the loop between clicks
+    double dClickLoopMs = 0;  // what was taken off for that loop
 };
 
 enum class Outcome { MEASURED, NO_COMPOSITOR, FAILED };

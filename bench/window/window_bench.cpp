@@ -230,8 +230,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < SIZE_CLICKS; i++) {
             const Click click = clicker.Once(dIdleHere);
             if (click.dLatencyMs < 0) {
-                std::fprintf(stderr, "bench_window: a click at %d x %d showed no frame\n", size.nWidth,
-                             size.nHeight);
+                std::fprintf(stderr, "bench_window: a click at %d x %d showed no frame\n", size.nWidth, size.nHeight);
                 return 1;
             }
             aCpu.push_back(click.dCpuMs);
@@ -250,8 +249,8 @@ int main(int argc, char** argv)
     std::printf("threads: %ld\n", nThreads);
     std::printf("idle-cpu-percent: %.2f\n", dIdle);
     std::printf("idle-wakeups-per-s: %.2f\n", dWakeups);
-    std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
-                Median(aLatency), CLICKS);
+    std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99), Median(aLatency),
+                CLICKS);
     for (const Size& size : aSizes)
         std::printf("click-cpu-ms %dx%d: %.2f (less the loop between clicks: %.2f)\n", size.nWidth, size.nHeight,
                     size.dCpuMs, size.dLoopMs);

@@ -129,8 +129,9 @@ bool Watch::ShowsFrame(Window xw)
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(m_pDisplay, xw, &attrs) || attrs.map_state != IsViewable)
         return false;
-    XImage* pImage = XGetImage(m_pDisplay, xw, attrs.width / 4, attrs.height / 4, static_cast<unsigned>(attrs.width / 2),
-                               static_cast<unsigned>(attrs.height / 2), AllPlanes, ZPixmap);
+    XImage* pImage =
+        XGetImage(m_pDisplay, xw, attrs.width / 4, attrs.height / 4, static_cast<unsigned>(attrs.width / 2),
+                  static_cast<unsigned>(attrs.height / 2), AllPlanes, ZPixmap);
     if (!pImage)
         return false;
     bool bFrame = false;

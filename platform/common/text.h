@@ -24,8 +24,8 @@ constexpr int TXT_COVERAGE_SLACK = 8;
 // One rasterised glyph: an 8-bit coverage bitmap placed relative to the pen
 // position on the baseline (x grows right, y grows down).
 struct TxtGlyph {
-    int nLeft = 0;     // bitmap's left edge from the pen
-    int nTop = 0;      // bitmap's top edge from the baseline (negative: above it)
+    int nLeft = 0;  // bitmap's left edge from the pen
+    int nTop = 0;   // bitmap's top edge from the baseline (negative: above it)
     int nWidth = 0;
     int nHeight = 0;
     int nPitch = 0;    // bytes per bitmap row
@@ -46,15 +46,15 @@ public:
     // nearest face when no font carries the name. pszLang (e.g. "ko") asks
     // for a face that covers that language; null asks for English, whatever
     // the locale. Null on failure.
-    static std::unique_ptr<TxtFace> Create(const std::u32string& sFamily, int nCellHeight, int nWeight,
-                                           bool bItalic, const char* pszLang = nullptr);
+    static std::unique_ptr<TxtFace> Create(const std::u32string& sFamily, int nCellHeight, int nWeight, bool bItalic,
+                                           const char* pszLang = nullptr);
     virtual ~TxtFace() = default;
 
     virtual int Ascent() const = 0;   // pixels above the baseline in the cell
     virtual int Descent() const = 0;  // pixels below it
     virtual const TxtGlyph& Glyph(char32_t ch) = 0;
     virtual std::string FilePath() const = 0;  // the font file that was matched
-    virtual int RasterisedCount() const = 0;    // glyphs rasterised so far; a cache hit adds none
-    virtual bool SyntheticBold() const = 0;     // emboldened because the matched face is not bold
-    virtual bool SyntheticItalic() const = 0;   // slanted because the matched face is upright
+    virtual int RasterisedCount() const = 0;   // glyphs rasterised so far; a cache hit adds none
+    virtual bool SyntheticBold() const = 0;    // emboldened because the matched face is not bold
+    virtual bool SyntheticItalic() const = 0;  // slanted because the matched face is upright
 };

@@ -16,7 +16,10 @@ iconv_t TxtAnsiConverter()
     return s_cd;
 }
 
-bool TxtIsLeadByte(unsigned char by) { return by >= 0x81 && by <= 0xFE; }
+bool TxtIsLeadByte(unsigned char by)
+{
+    return by >= 0x81 && by <= 0xFE;
+}
 
 bool TxtIsTrailByte(unsigned char by)
 {

@@ -41,10 +41,9 @@ constexpr FT_Int32 TXT_LOAD_FLAGS = FT_LOAD_TARGET_NORMAL;
 class TxtFreeTypeFace final : public TxtFace {
 public:
     TxtFreeTypeFace(FT_Face face, std::string sFile, int nAscent, int nDescent, bool bEmbolden, bool bOblique)
-        : m_face(face), m_sFile(std::move(sFile)), m_nAscent(nAscent), m_nDescent(nDescent),
-          m_bEmbolden(bEmbolden), m_bOblique(bOblique)
-    {
-    }
+        : m_face(face), m_sFile(std::move(sFile)), m_nAscent(nAscent), m_nDescent(nDescent), m_bEmbolden(bEmbolden),
+          m_bOblique(bOblique)
+    {}
     ~TxtFreeTypeFace() override { FT_Done_Face(m_face); }
     TxtFreeTypeFace(const TxtFreeTypeFace&) = delete;
     TxtFreeTypeFace& operator=(const TxtFreeTypeFace&) = delete;
@@ -101,14 +100,13 @@ private:
         glyph.nWidth = static_cast<int>(bitmap.width);
         glyph.nHeight = static_cast<int>(bitmap.rows);
         glyph.nPitch = glyph.nWidth;
-        pEntry->abyCoverage.assign(static_cast<std::size_t>(glyph.nWidth) * static_cast<std::size_t>(glyph.nHeight) +
-                                    TXT_COVERAGE_SLACK,
-                                0);
+        pEntry->abyCoverage.assign(
+            static_cast<std::size_t>(glyph.nWidth) * static_cast<std::size_t>(glyph.nHeight) + TXT_COVERAGE_SLACK, 0);
         // FreeType may pad rows or store them bottom-up; keep ours tight and top-down.
         const int nSrcPitch = bitmap.pitch;
-        const std::uint8_t* pRow0 = nSrcPitch >= 0 ? bitmap.buffer
-                                                   : bitmap.buffer + static_cast<std::ptrdiff_t>(-nSrcPitch) *
-                                                                         (glyph.nHeight - 1);
+        const std::uint8_t* pRow0 = nSrcPitch >= 0
+                                        ? bitmap.buffer
+                                        : bitmap.buffer + static_cast<std::ptrdiff_t>(-nSrcPitch) * (glyph.nHeight - 1);
         for (int y = 0; y < glyph.nHeight; y++)
             std::memcpy(&pEntry->abyCoverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.nPitch)],
                         pRow0 + static_cast<std::ptrdiff_t>(y) * nSrcPitch, static_cast<std::size_t>(glyph.nWidth));

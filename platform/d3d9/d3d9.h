@@ -158,6 +158,8 @@ extern const IID IID_IDirect3DTexture9;
 struct IDirect3DDevice9;
 struct IDirect3DTexture9;
 
+// The interfaces keep the layout of the COM macros they are declared with.
+// clang-format off
 DECLARE_INTERFACE_(IDirect3D9, IUnknown)
 {
     STDMETHOD(CreateDevice)(THIS_ UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
@@ -187,6 +189,7 @@ DECLARE_INTERFACE_(IDirect3DTexture9, IUnknown)
     STDMETHOD(LockRect)(THIS_ UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) PURE;
     STDMETHOD(UnlockRect)(THIS_ UINT Level) PURE;
 };
+// clang-format on
 typedef IDirect3DTexture9* LPDIRECT3DTEXTURE9;
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion);

@@ -23,14 +23,14 @@ constexpr int D9_COVERAGE_SLACK = 8;
 // One queued draw: a rectangle of a texture or of 8-bit coverage, mapped onto
 // the target, modulated by a colour. Texels are read when it is drawn.
 struct D9DrawItem {
-    const D9Texture* pTexture = nullptr;      // or null with pCoverage
+    const D9Texture* pTexture = nullptr;  // or null with pCoverage
     // A glyph mask, alpha = coverage x colour alpha; readable for
     // D9_COVERAGE_SLACK bytes past its last row.
     const std::uint8_t* pCoverage = nullptr;
-    int nPitch = 0;                           // bytes per coverage row
+    int nPitch = 0;                                                // bytes per coverage row
     int nSrcLeft = 0, nSrcTop = 0, nSrcRight = 0, nSrcBottom = 0;  // right and bottom exclusive
-    D9Affine xf;                              // absolute source coordinates to target pixels
+    D9Affine xf;                                                   // absolute source coordinates to target pixels
     D3DCOLOR dwColor = 0xFFFFFFFF;
-    std::uint64_t nSource = 0;                // D9NewSourceId of the texels read
+    std::uint64_t nSource = 0;  // D9NewSourceId of the texels read
     bool operator==(const D9DrawItem&) const = default;
 };

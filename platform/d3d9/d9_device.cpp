@@ -13,8 +13,7 @@
 
 const IID IID_IDirect3DDevice9 = {0xd0223b96, 0xbf7a, 0x43fd, {0x92, 0xbd, 0xa4, 0x3b, 0x0d, 0x82, 0xb9, 0xeb}};
 
-D9Device::D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UINT nInterval,
-                   D3DSWAPEFFECT eSwapEffect)
+D9Device::D9Device(D9Direct3D* pD3D, HWND hWindow, UINT nWidth, UINT nHeight, UINT nInterval, D3DSWAPEFFECT eSwapEffect)
     : m_pD3D(pD3D), m_hWindow(hWindow), m_eSwapEffect(eSwapEffect), m_nWidth(static_cast<int>(nWidth)),
       m_nHeight(static_cast<int>(nHeight)), m_frames(m_nWidth, m_nHeight)
 {
@@ -29,9 +28,8 @@ D9Device::~D9Device()
     m_pD3D->Release();
 }
 
-HRESULT STDMETHODCALLTYPE D9Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
-                                                  D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture,
-                                                  HANDLE* pSharedHandle)
+HRESULT STDMETHODCALLTYPE D9Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                                  D3DPOOL Pool, IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle)
 {
     static bool bLoggedFormat = false, bLoggedUsage = false, bLoggedLevels = false;
     if (ppTexture == nullptr)
@@ -76,8 +74,7 @@ HRESULT STDMETHODCALLTYPE D9Device::EndScene()
     return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE D9Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float,
-                                          DWORD)
+HRESULT STDMETHODCALLTYPE D9Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float, DWORD)
 {
     // There is no depth or stencil buffer to clear.
     if (Flags != D3DCLEAR_TARGET || (Count != 0 && pRects == nullptr))

@@ -46,10 +46,10 @@ public:
     unsigned Presents() const { return m_nPresents; }
 
 private:
-    bool ComposeChanges(const D9Target& target, const D9Changes& changes, const D9DrawItem* pItems,
-                        std::size_t nItems, bool bBlend, bool bClear, D3DCOLOR dwClear);
-    bool ComposeInBands(const D9Target& target, const D9DrawItem* pItems, std::size_t nItems, bool bBlend,
-                        bool bClear, D3DCOLOR dwClear);
+    bool ComposeChanges(const D9Target& target, const D9Changes& changes, const D9DrawItem* pItems, std::size_t nItems,
+                        bool bBlend, bool bClear, D3DCOLOR dwClear);
+    bool ComposeInBands(const D9Target& target, const D9DrawItem* pItems, std::size_t nItems, bool bBlend, bool bClear,
+                        D3DCOLOR dwClear);
 
     D9Direct3D* m_pD3D;
     HWND m_hWindow;  // null: headless

@@ -11,8 +11,7 @@ D9FrameCache::D9FrameCache(int nWidth, int nHeight)
     : m_aBack(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u),
       m_aFront(static_cast<std::size_t>(nWidth) * nHeight, 0xFF000000u), m_frontChanges(nWidth, nHeight),
       m_backChanges(nWidth, nHeight)
-{
-}
+{}
 
 bool D9FrameCache::Recipe::Makes(D3DCOLOR dwClearWith, bool bBlendWith, const D9DrawItem* pItems,
                                  std::size_t nItems) const
@@ -21,8 +20,8 @@ bool D9FrameCache::Recipe::Makes(D3DCOLOR dwClearWith, bool bBlendWith, const D9
     // rather than a branch for each member: the same bytes are the same draw,
     // and the one value that compares equal in other bytes (a zero of the
     // other sign) only costs a composition.
-    static_assert(sizeof(D9DrawItem) == 2 * sizeof(void*) + 5 * sizeof(int) + sizeof(D9Affine) + sizeof(D3DCOLOR) +
-                                            sizeof(std::uint64_t),
+    static_assert(sizeof(D9DrawItem) ==
+                      2 * sizeof(void*) + 5 * sizeof(int) + sizeof(D9Affine) + sizeof(D3DCOLOR) + sizeof(std::uint64_t),
                   "a draw item has no padding, whose bytes would differ between equal items");
     return bValid && dwClear == dwClearWith && bBlend == bBlendWith && aItems.size() == nItems &&
            std::memcmp(pItems, aItems.data(), nItems * sizeof(D9DrawItem)) == 0;
@@ -35,9 +34,10 @@ D9FrameCache::Work D9FrameCache::Plan(std::vector<D9DrawItem>& aItems, bool bBle
     // Only a batch on a pending clear makes a recipe, to be compared with one.
     const bool bOnClear = m_bClearPending;
     m_bClearPending = false;
-    m_bFrontChangesKnown = bOnClear && m_bFrontValid && m_frontRecipe.bValid &&
-                           m_frontRecipe.dwClear == m_dwClearColor && m_frontRecipe.bBlend == bBlend &&
-                           m_frontChanges.Find(m_frontRecipe.aItems.data(), m_frontRecipe.aItems.size(), pItems, nItems);
+    m_bFrontChangesKnown =
+        bOnClear && m_bFrontValid && m_frontRecipe.bValid && m_frontRecipe.dwClear == m_dwClearColor &&
+        m_frontRecipe.bBlend == bBlend &&
+        m_frontChanges.Find(m_frontRecipe.aItems.data(), m_frontRecipe.aItems.size(), pItems, nItems);
     Work work;
     work.bOnClear = bOnClear;
     work.dwClear = m_dwClearColor;

@@ -12,13 +12,10 @@
 
 #include "d3d9.h"
 
-D9Presenter::D9Presenter(HWND hWnd, UINT nInterval)
-    : m_hWnd(hWnd), m_bPaced(nInterval != D3DPRESENT_INTERVAL_IMMEDIATE)
-{
-}
+D9Presenter::D9Presenter(HWND hWnd, UINT nInterval) : m_hWnd(hWnd), m_bPaced(nInterval != D3DPRESENT_INTERVAL_IMMEDIATE)
+{}
 
-HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
-                          const D9Changes* pChanges)
+HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat, const D9Changes* pChanges)
 {
     bool bAtRest = false;
     const HRESULT hr = ShowIfNeeded(pFrame, nWidth, nHeight, bRepeat, pChanges, &bAtRest);
@@ -106,8 +103,8 @@ int D9Presenter::FillRows(void* pContext, const W32Target& target, W32Band* aBan
     const D9Stretch::Order eOrder = target.bRedFirst ? D9Stretch::Order::RedFirst : D9Stretch::Order::Frame;
     for (int i = 0; i < nBands; i++)
         fill.pPresenter->m_stretch.Run(fill.pFrame, fill.nWidth, fill.nHeight, fill.nWidth, target.pdwPixels,
-                                       target.nWidth, target.nHeight, target.nPitch, aBands[i].nTop,
-                                       aBands[i].nBottom, eOrder);
+                                       target.nWidth, target.nHeight, target.nPitch, aBands[i].nTop, aBands[i].nBottom,
+                                       eOrder);
     return nBands;
 }
 

@@ -34,8 +34,8 @@ private:
     static int FillRows(void* pContext, const W32Target& target, W32Band* aBands);
     // Show's work before the wait; *pbAtRest: the screen keeps what it
     // showed, and only input or a change to the window can call for more.
-    HRESULT ShowIfNeeded(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
-                         const D9Changes* pChanges, bool* pbAtRest);
+    HRESULT ShowIfNeeded(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat, const D9Changes* pChanges,
+                         bool* pbAtRest);
     void Pace(bool bAtRest);
 
     HWND m_hWnd;

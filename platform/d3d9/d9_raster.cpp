@@ -169,8 +169,8 @@ D9_AVX2 inline __m256i D9Mask8(int n)  // the first n of 8 lanes, n in 0..8
 // One half of D9SourceOver8: texels and targets widened to 16 bits a channel.
 D9_AVX2 inline __m256i D9SourceOverHalf8(__m256i s16, __m256i d16)
 {
-    const __m256i alpha = _mm256_set_epi8(15, 14, 15, 14, 15, 14, 15, 14, 7, 6, 7, 6, 7, 6, 7, 6, 15, 14, 15, 14, 15, 14,
-                                          15, 14, 7, 6, 7, 6, 7, 6, 7, 6);
+    const __m256i alpha = _mm256_set_epi8(15, 14, 15, 14, 15, 14, 15, 14, 7, 6, 7, 6, 7, 6, 7, 6, 15, 14, 15, 14, 15,
+                                          14, 15, 14, 7, 6, 7, 6, 7, 6, 7, 6);
     const __m256i a = _mm256_shuffle_epi8(s16, alpha);  // each texel's alpha in its four lanes
     __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, a),
                                  _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
@@ -224,8 +224,9 @@ D9_AVX2 void D9CoverageRowsWide(std::uint32_t* pDst, int nDstPitch, const std::u
             const int nLanes = std::min(8, n - i);
             // Eight bytes whatever is left of the row, which the glyph's
             // D9_COVERAGE_SLACK allows; lanes past the row become coverage 0.
-            __m256i t = _mm256_and_si256(
-                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pCoverage + i))), D9Mask8(nLanes));
+            __m256i t =
+                _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pCoverage + i))),
+                                 D9Mask8(nLanes));
             if (!bOpaqueColour) {  // rounded as D9Mul255
                 t = _mm256_add_epi32(_mm256_mullo_epi32(t, alpha), c128);
                 t = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
@@ -262,7 +263,8 @@ D9_AVX2 inline __m256i D9Held(__m256i v)
 // pair, so no lane crosses another and nothing is shuffled.
 D9_AVX2 inline __m256i D9BlendTerms8(__m256i d, const D9Texture::BlendTerms& terms, std::size_t i)
 {
-    auto load = [i](const std::uint32_t* p) D9_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)); };
+    auto load = [i](const std::uint32_t* p)
+                    D9_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)); };
     d = D9Held(d);
     const __m256i inverse = D9Held(load(terms.pInverse));
     const __m256i blueRed = _mm256_add_epi16(
@@ -281,8 +283,8 @@ D9_AVX2 void D9OverRowsShort(std::uint32_t* pDst, int nDstPitch, D9Texture::Blen
     const __m256i mask = D9Mask8(n);
     // Pointers kept in locals: the vector stores may alias anything, which
     // would have the texture's members read again for every row.
-    for (int y = 0; y < nRows; y++, pDst += nDstPitch, terms.pBlueRed += nPitch, terms.pGreenAlpha += nPitch,
-             terms.pInverse += nPitch) {
+    for (int y = 0; y < nRows;
+         y++, pDst += nDstPitch, terms.pBlueRed += nPitch, terms.pGreenAlpha += nPitch, terms.pInverse += nPitch) {
         // The terms past the row's end are other texels': those lanes keep the target's pixels.
         const __m256i d = END_WHOLE ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst))
                                     : _mm256_maskload_epi32(reinterpret_cast<const int*>(pDst), mask);
@@ -302,11 +304,12 @@ D9_AVX2 void D9OverRowsEightOrMore(std::uint32_t* pDst, int nDstPitch, D9Texture
                                    int nRows, int n)
 {
     const int nPair = (n & 7) ? (n & ~7) - 8 : n;  // where the overlapping pair starts, if there is one
-    for (int y = 0; y < nRows; y++, pDst += nDstPitch, terms.pBlueRed += nPitch, terms.pGreenAlpha += nPitch,
-             terms.pInverse += nPitch) {
+    for (int y = 0; y < nRows;
+         y++, pDst += nDstPitch, terms.pBlueRed += nPitch, terms.pGreenAlpha += nPitch, terms.pInverse += nPitch) {
         for (int i = 0; i < nPair; i += 8) {
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), D9BlendTerms8(d, terms, static_cast<std::size_t>(i)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i),
+                                D9BlendTerms8(d, terms, static_cast<std::size_t>(i)));
         }
         if (nPair == n)
             continue;
@@ -519,8 +522,8 @@ inline D9Box D9MappedBox(const D9DrawItem& item)
             if (!(u >= item.nSrcLeft && u < item.nSrcRight && v >= item.nSrcTop && v < item.nSrcBottom))
                 continue;
             const std::uint32_t nSample = D9Sample(item, u, v);
-            const std::uint32_t s = item.pCoverage != nullptr ? D9CoverageTexel(nSample, item.dwColor)
-                                                              : D9Modulate(nSample, item.dwColor);
+            const std::uint32_t s =
+                item.pCoverage != nullptr ? D9CoverageTexel(nSample, item.dwColor) : D9Modulate(nSample, item.dwColor);
             D9Put(pDst + x, s, bBlend);
         }
     }

@@ -49,7 +49,10 @@ void D9MapCentre(int i, int n, int nSrc, int nOne, int* pnLow, int* pnWeight)
 
 // Where channel c of a frame pixel goes in the target's: blue and red
 // exchange places for a red-first target.
-constexpr int D9Place(int c, bool bRedFirst) { return bRedFirst && c != 1 && c != 3 ? 2 - c : c; }
+constexpr int D9Place(int c, bool bRedFirst)
+{
+    return bRedFirst && c != 1 && c != 3 ? 2 - c : c;
+}
 
 // The frame's pixel in the target's order.
 std::uint32_t D9Ordered(std::uint32_t dw, bool bRedFirst)
@@ -66,7 +69,8 @@ void D9SpreadRange(const std::uint32_t* pRow, const std::int32_t* pX0, const std
         const int nWa = static_cast<int>(pWeights[x] & 0xFFFF), nWb = static_cast<int>(pWeights[x] >> 16);
         for (int c = 0; c < 4; c++) {
             const int n = static_cast<int>((a >> (8 * c)) & 0xFF) * nWa + static_cast<int>((b >> (8 * c)) & 0xFF) * nWb;
-            pOut[4 * x + D9Place(c, bRedFirst)] = static_cast<std::int16_t>((n + (1 << (SPREAD_SHIFT - 1))) >> SPREAD_SHIFT);
+            pOut[4 * x + D9Place(c, bRedFirst)] =
+                static_cast<std::int16_t>((n + (1 << (SPREAD_SHIFT - 1))) >> SPREAD_SHIFT);
         }
     }
 }
@@ -95,11 +99,10 @@ void D9BlendRange(const std::int16_t* pUpper, const std::int16_t* pLower, int nW
 D9_AVX2 void D9SpreadWide(const std::uint32_t* pRow, const std::int32_t* pBase, const std::uint64_t* pLanes,
                           const std::uint32_t* pWeights, int nGroups, bool bRedFirst, std::int16_t* pOut)
 {
-    const __m256i interleave =
-        bRedFirst ? _mm256_setr_epi8(2, 6, 1, 5, 0, 4, 3, 7, 10, 14, 9, 13, 8, 12, 11, 15, 2, 6, 1, 5, 0, 4, 3, 7, 10,
-                                     14, 9, 13, 8, 12, 11, 15)
-                  : _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7, 8,
-                                     12, 9, 13, 10, 14, 11, 15);
+    const __m256i interleave = bRedFirst ? _mm256_setr_epi8(2, 6, 1, 5, 0, 4, 3, 7, 10, 14, 9, 13, 8, 12, 11, 15, 2, 6,
+                                                            1, 5, 0, 4, 3, 7, 10, 14, 9, 13, 8, 12, 11, 15)
+                                         : _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4,
+                                                            1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const __m256i evenWeights = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
     const __m256i oddWeights = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256i round = _mm256_set1_epi32(1 << (SPREAD_SHIFT - 1));
@@ -111,10 +114,10 @@ D9_AVX2 void D9SpreadWide(const std::uint32_t* pRow, const std::int32_t* pBase, 
         const __m256i weights =
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pWeights + 4 * g)));
         // Columns 0 and 2 in the low halves of the lanes, 1 and 3 in the high.
-        __m256i even = _mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero),
-                                         _mm256_permutevar8x32_epi32(weights, evenWeights));
-        __m256i odd = _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero),
-                                        _mm256_permutevar8x32_epi32(weights, oddWeights));
+        __m256i even =
+            _mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero), _mm256_permutevar8x32_epi32(weights, evenWeights));
+        __m256i odd =
+            _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero), _mm256_permutevar8x32_epi32(weights, oddWeights));
         even = _mm256_srai_epi32(_mm256_add_epi32(even, round), SPREAD_SHIFT);
         odd = _mm256_srai_epi32(_mm256_add_epi32(odd, round), SPREAD_SHIFT);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pOut + 16 * g), _mm256_packs_epi32(even, odd));
@@ -123,8 +126,7 @@ D9_AVX2 void D9SpreadWide(const std::uint32_t* pRow, const std::int32_t* pBase, 
 
 // Four target pixels' channels of a row pair blended: the rounding multiply
 // takes the lower row's share of the difference.
-D9_AVX2 inline __m256i D9LerpRows4(const std::int16_t* pUpper, const std::int16_t* pLower, __m256i weight,
-                                   bool bBlend)
+D9_AVX2 inline __m256i D9LerpRows4(const std::int16_t* pUpper, const std::int16_t* pLower, __m256i weight, bool bBlend)
 {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pUpper));
     __m256i v = a;
@@ -181,8 +183,9 @@ void D9SpreadSimd(const std::uint32_t* pRow, const std::int32_t* pX0, const std:
         const v128_t left = wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(pairs), wasm_i32x4_splat(pWeights[x]));
         const v128_t right =
             wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(pairs), wasm_i32x4_splat(pWeights[x + 1]));
-        wasm_v128_store(pOut + 4 * x, wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(wasm_i32x4_add(left, round), SPREAD_SHIFT),
-                                                               wasm_i32x4_shr(wasm_i32x4_add(right, round), SPREAD_SHIFT)));
+        wasm_v128_store(pOut + 4 * x,
+                        wasm_i16x8_narrow_i32x4(wasm_i32x4_shr(wasm_i32x4_add(left, round), SPREAD_SHIFT),
+                                                wasm_i32x4_shr(wasm_i32x4_add(right, round), SPREAD_SHIFT)));
     }
 }
 
@@ -200,9 +203,10 @@ void D9BlendSimd(const std::int16_t* pUpper, const std::int16_t* pLower, int nWe
         return wasm_u16x8_shr(wasm_i16x8_add(v, round), SPREAD_SHIFT);
     };
     for (int k = 0; k < nBlocks; k++)
-        wasm_v128_store(pDst + 4 * k, wasm_v128_or(wasm_u8x16_narrow_i16x8(lerp(pUpper + 16 * k, pLower + 16 * k),
-                                                                           lerp(pUpper + 16 * k + 8, pLower + 16 * k + 8)),
-                                                   opaque));
+        wasm_v128_store(pDst + 4 * k,
+                        wasm_v128_or(wasm_u8x16_narrow_i16x8(lerp(pUpper + 16 * k, pLower + 16 * k),
+                                                             lerp(pUpper + 16 * k + 8, pLower + 16 * k + 8)),
+                                     opaque));
 }
 
 #endif
@@ -297,8 +301,8 @@ const std::int16_t* D9Stretch::Spread(const std::uint32_t* pSrc, int nSrcPitch, 
 #endif
 #ifdef D9_WASM_VECTORS
     if (m_bWide && m_nSrcWidth > 1) {
-        (bRedFirst ? D9SpreadSimd<true> : D9SpreadSimd<false>)(pRow, m_aX0.data(), m_aXWeights.data(),
-                                                               m_nDstWidth / 2, pOut);
+        (bRedFirst ? D9SpreadSimd<true> : D9SpreadSimd<false>)(pRow, m_aX0.data(), m_aXWeights.data(), m_nDstWidth / 2,
+                                                               pOut);
         nFrom = m_nDstWidth & ~1;
     }
 #endif
@@ -336,7 +340,8 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
     Prepare(nSrcWidth, nSrcHeight, nDstWidth, nDstHeight);
     m_anSpreadRow[0] = m_anSpreadRow[1] = -1;  // the source may have changed since
     const std::uint32_t dwOpaque = bRedFirst ? 0xFF000000u : 0u;
-    [[maybe_unused]] const bool bStream = static_cast<std::size_t>(nBottom - nTop) * static_cast<std::size_t>(nDstWidth) * 4 >= STREAM_BYTES;
+    [[maybe_unused]] const bool bStream =
+        static_cast<std::size_t>(nBottom - nTop) * static_cast<std::size_t>(nDstWidth) * 4 >= STREAM_BYTES;
     for (int y = nTop; y < nBottom; y++) {
         const int y0 = m_aY0[static_cast<std::size_t>(y)], nWeight = m_aYWeight[static_cast<std::size_t>(y)];
         const std::int16_t* pUpper = Spread(pSrc, nSrcPitch, y0, y0 + 1, bRedFirst);
@@ -346,7 +351,9 @@ void D9Stretch::Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, in
 #ifdef D9_WIDE_VECTORS
         if (m_bWide) {
             // Streamed stores start at the row's first 32-byte boundary.
-            const int nHead = bStream ? std::min(nDstWidth, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(pOut)) & 31) / 4) : 0;
+            const int nHead =
+                bStream ? std::min(nDstWidth, static_cast<int>((0 - reinterpret_cast<std::uintptr_t>(pOut)) & 31) / 4)
+                        : 0;
             D9BlendRange(pUpper, pLower, nWeight, 0, nHead, dwOpaque, pOut);
             const int nBlocks = (nDstWidth - nHead) / 8;
             if (bRedFirst)

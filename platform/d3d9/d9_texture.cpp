@@ -9,8 +9,8 @@
 const IID IID_IDirect3DTexture9 = {0x85c31227, 0x3de5, 0x4f00, {0x9b, 0x3a, 0xf1, 0x1a, 0xc3, 0x8c, 0x18, 0xb5}};
 
 D9Texture::D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DPOOL ePool)
-    : m_pDevice(pDevice), m_nWidth(static_cast<int>(nWidth)), m_nHeight(static_cast<int>(nHeight)),
-      m_eFormat(eFormat), m_ePool(ePool),
+    : m_pDevice(pDevice), m_nWidth(static_cast<int>(nWidth)), m_nHeight(static_cast<int>(nHeight)), m_eFormat(eFormat),
+      m_ePool(ePool),
       m_aTexels(static_cast<std::size_t>(nWidth) * nHeight, eFormat == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u),
       m_wholeRow{0, 0, 0, m_nWidth}
 {
@@ -22,7 +22,10 @@ D9Texture::D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFo
     Index();
 }
 
-D9Texture::~D9Texture() { m_pDevice->Release(); }
+D9Texture::~D9Texture()
+{
+    m_pDevice->Release();
+}
 
 HRESULT STDMETHODCALLTYPE D9Texture::GetDevice(IDirect3DDevice9** ppDevice)
 {
@@ -44,8 +47,7 @@ HRESULT STDMETHODCALLTYPE D9Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* p
     return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE D9Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
-                                              DWORD Flags)
+HRESULT STDMETHODCALLTYPE D9Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags)
 {
     // Default-pool textures live where the processor cannot reach them.
     if (Level != 0 || pLockedRect == nullptr || m_bLocked || m_ePool == D3DPOOL_DEFAULT)

@@ -91,8 +91,8 @@ private:
     bool m_bOpaque = false;
     std::vector<std::uint32_t> m_aBlendTerms;  // three planes: blue and red, green and alpha, inverses
     std::size_t m_nTermsPlane = 0;
-    std::vector<D9Span> m_aSpans;           // every row's spans in turn
-    std::vector<std::size_t> m_aRowSpans;   // where each row's spans start, and one past the last
+    std::vector<D9Span> m_aSpans;          // every row's spans in turn
+    std::vector<std::size_t> m_aRowSpans;  // where each row's spans start, and one past the last
     D9Span m_wholeRow;
     std::uint64_t m_nSourceId = 0;
 };

@@ -86,10 +86,13 @@ typedef struct D3DXMATRIX : public D3DMATRIX {
     D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23, FLOAT f24, FLOAT f31,
                FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42, FLOAT f43, FLOAT f44)
     {
+        // One row a line, as the matrix reads.
+        // clang-format off
         _11 = f11; _12 = f12; _13 = f13; _14 = f14;
         _21 = f21; _22 = f22; _23 = f23; _24 = f24;
         _31 = f31; _32 = f32; _33 = f33; _34 = f34;
         _41 = f41; _42 = f42; _43 = f43; _44 = f44;
+        // clang-format on
     }
 
     FLOAT& operator()(UINT nRow, UINT nCol) { return m[nRow][nCol]; }
@@ -116,6 +119,8 @@ D3DXMATRIX* WINAPI D3DXMatrixTransformation2D(D3DXMATRIX* pOut, const D3DXVECTOR
 extern const IID IID_ID3DXSprite;
 extern const IID IID_ID3DXFont;
 
+// The interfaces keep the layout of the COM macros they are declared with.
+// clang-format off
 DECLARE_INTERFACE_(ID3DXSprite, IUnknown)
 {
     STDMETHOD(GetDevice)(THIS_ LPDIRECT3DDEVICE9* ppDevice) PURE;
@@ -133,14 +138,14 @@ DECLARE_INTERFACE_(ID3DXFont, IUnknown)
     STDMETHOD_(INT, DrawTextA)(THIS_ LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
                                D3DCOLOR Color) PURE;
 };
+// clang-format on
 typedef ID3DXFont* LPD3DXFONT;
 
 HRESULT WINAPI D3DXCreateSprite(LPDIRECT3DDEVICE9 pDevice, LPD3DXSPRITE* ppSprite);
 HRESULT WINAPI D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width, UINT Weight, UINT MipLevels,
-                               BOOL Italic, DWORD CharSet, DWORD OutputPrecision, DWORD Quality,
-                               DWORD PitchAndFamily, LPCSTR pFaceName, LPD3DXFONT* ppFont);
+                               BOOL Italic, DWORD CharSet, DWORD OutputPrecision, DWORD Quality, DWORD PitchAndFamily,
+                               LPCSTR pFaceName, LPD3DXFONT* ppFont);
 HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            LPDIRECT3DTEXTURE9* ppTexture);
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture);

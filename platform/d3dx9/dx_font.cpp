@@ -59,19 +59,18 @@ private:
         return m_pFace->Glyph(ch);
     }
     template <typename CharAt>
-    INT LayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
-                 D3DCOLOR Color);
+    INT LayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format, D3DCOLOR Color);
 
     D9Device* m_pDevice;
     std::unique_ptr<TxtFace> m_pFace;
-    std::array<const TxtGlyph*, 128> m_apAscii;  // cache lookups for the common case
+    std::array<const TxtGlyph*, 128> m_apAscii;         // cache lookups for the common case
     const std::uint64_t m_nSourceId = D9NewSourceId();  // the glyph masks never change
-    DXSprite* m_pSprite = nullptr;               // draws texts given without a sprite
+    DXSprite* m_pSprite = nullptr;                      // draws texts given without a sprite
 };
 
 template <typename CharAt>
 INT DXFont::LayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const RECT& rect, DWORD Format,
-                     D3DCOLOR Color)
+                   D3DCOLOR Color)
 {
     const bool bClip = (Format & DX_DT_NOCLIP) == 0;
     const int nLineHeight = m_pFace->Ascent() + m_pFace->Descent();
@@ -121,8 +120,8 @@ INT DXFont::LayOut(DXSprite* pSprite, CharAt charAt, std::size_t nLength, const 
     return nLines * nLineHeight;
 }
 
-INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect,
-                                        DWORD Format, D3DCOLOR Color)
+INT STDMETHODCALLTYPE DXFont::DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
+                                        D3DCOLOR Color)
 {
     static bool bLoggedFormat = false, bLoggedSprite = false;
     if (pString == nullptr || pRect == nullptr)

@@ -23,11 +23,14 @@ struct DXAffine2D {
 
 DXAffine2D DXThen(const DXAffine2D& m, const DXAffine2D& n)  // m first, then n
 {
-    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d, m.c * n.a + m.d * n.c,
+    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d,          m.c * n.a + m.d * n.c,
             m.c * n.b + m.d * n.d, m.tx * n.a + m.ty * n.c + n.tx, m.tx * n.b + m.ty * n.d + n.ty};
 }
 
-DXAffine2D DXScaling(double x, double y) { return {x, 0, 0, y, 0, 0}; }
+DXAffine2D DXScaling(double x, double y)
+{
+    return {x, 0, 0, y, 0, 0};
+}
 DXAffine2D DXRotation(double dAngle)  // as a rotation about z
 {
     const double s = std::sin(dAngle), co = std::cos(dAngle);

@@ -56,7 +56,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Begin(DWORD Flags)
         return D3DERR_INVALIDCALL;
     }
     if (m_bBegun || (Flags & ~(dwUnsupported | D3DXSPRITE_DONOTSAVESTATE | D3DXSPRITE_DONOTMODIFY_RENDERSTATE |
-                                D3DXSPRITE_ALPHABLEND)) != 0)
+                               D3DXSPRITE_ALPHABLEND)) != 0)
         return D3DERR_INVALIDCALL;
     m_bBegun = true;
     m_dwFlags = Flags;
@@ -94,8 +94,8 @@ D9DrawItem* DXSprite::Queue(double dOffsetX, double dOffsetY, IUnknown* pOwner)
     return &item;
 }
 
-HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect,
-                                         const D3DXVECTOR3* pCenter, const D3DXVECTOR3* pPosition, D3DCOLOR Color)
+HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
+                                         const D3DXVECTOR3* pPosition, D3DCOLOR Color)
 {
     if (!m_bBegun || pTexture == nullptr)
         return D3DERR_INVALIDCALL;

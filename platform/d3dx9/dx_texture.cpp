@@ -7,7 +7,10 @@
 
 namespace {
 
-bool DXIsFileSize(UINT n) { return n == 0 || n == D3DX_DEFAULT || n == D3DX_DEFAULT_NONPOW2 || n == D3DX_FROM_FILE; }
+bool DXIsFileSize(UINT n)
+{
+    return n == 0 || n == D3DX_DEFAULT || n == D3DX_DEFAULT_NONPOW2 || n == D3DX_FROM_FILE;
+}
 
 HRESULT DXResultHr(DXImageResult eResult)
 {
@@ -23,12 +26,11 @@ HRESULT DXResultHr(DXImageResult eResult)
 
 class DXTextureSink final : public DXImageSink {
 public:
-    DXTextureSink(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight, UINT nLevels, DWORD dwUsage,
-                  D3DFORMAT eFormat, D3DPOOL ePool, D3DCOLOR dwColorKey)
+    DXTextureSink(IDirect3DDevice9* pDevice, UINT nWidth, UINT nHeight, UINT nLevels, DWORD dwUsage, D3DFORMAT eFormat,
+                  D3DPOOL ePool, D3DCOLOR dwColorKey)
         : m_pDevice(pDevice), m_nWidth(nWidth), m_nHeight(nHeight), m_nLevels(nLevels), m_dwUsage(dwUsage),
           m_eFormat(eFormat), m_ePool(ePool), m_dwColorKey(dwColorKey)
-    {
-    }
+    {}
     ~DXTextureSink()
     {
         if (m_pTexture != nullptr)
@@ -88,8 +90,8 @@ private:
 
 HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
                                             UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
-                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                            PALETTEENTRY*, LPDIRECT3DTEXTURE9* ppTexture)
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*,
+                                            LPDIRECT3DTEXTURE9* ppTexture)
 {
     static bool bLoggedFilter = false, bLoggedMipFilter = false;
     if (ppTexture == nullptr)

@@ -8,7 +8,7 @@
 #include "w32_log.h"
 
 static std::map<std::string, std::unique_ptr<W32Class>> g_mapClasses;  // key: lower-case name
-static ATOM g_nNextAtom = 0xC000;                                       // the range Windows gives registered classes
+static ATOM g_nNextAtom = 0xC000;                                      // the range Windows gives registered classes
 
 static std::string W32ClassKey(LPCSTR lpszName)
 {

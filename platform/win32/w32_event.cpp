@@ -47,7 +47,7 @@ static const W32KeyName g_aKeys[] = {
 
 // Set 1 scan codes of the letter and digit keys, by their US position.
 static const BYTE g_abyLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+                                         0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 static const BYTE g_abyDigitScan[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
 
 // The virtual key of an SDL key; 0 for keys the layer does not name.
@@ -231,8 +231,8 @@ void W32PostClick(HWND hWnd, bool bRight, POINT pt, Uint32 dwTime)
     const LPARAM lParam = MAKELPARAM(pt.x, pt.y);
     W32Post(hWnd, bRight ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, W32MouseKeys(g_input.nButtons | nMask, g_input.nMod),
             lParam, g_input.nMod);
-    W32Post(hWnd, bRight ? WM_RBUTTONUP : WM_LBUTTONUP, W32MouseKeys(g_input.nButtons & ~nMask, g_input.nMod),
-            lParam, g_input.nMod);
+    W32Post(hWnd, bRight ? WM_RBUTTONUP : WM_LBUTTONUP, W32MouseKeys(g_input.nButtons & ~nMask, g_input.nMod), lParam,
+            g_input.nMod);
 }
 
 

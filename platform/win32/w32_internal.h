@@ -17,10 +17,10 @@
 #define W32_DESKTOP ((HWND)(ULONG_PTR)0x00010010)
 
 struct W32Class {
-    WNDCLASSEXA wc;            // the registered copy; lpszClassName points at sName
+    WNDCLASSEXA wc;  // the registered copy; lpszClassName points at sName
     std::string sName;
     ATOM atom = 0;
-    int nWindows = 0;          // live windows of the class; unregistration waits for 0
+    int nWindows = 0;  // live windows of the class; unregistration waits for 0
 };
 
 struct W32Window {
@@ -42,14 +42,14 @@ struct W32Window {
     int nFilledWidth = 0;
     int nFilledHeight = 0;
     std::vector<std::uint32_t> adwConverted;
-    int nRefreshRate = 0;       // of the window's display; 0: to be read
+    int nRefreshRate = 0;  // of the window's display; 0: to be read
     DWORD dwStyle = 0;
     unsigned nEpoch = 1;
     bool bVisible = false;
     bool bNeedsPaint = false;  // the client area is invalid; a WM_PAINT is due
     bool bDestroying = false;  // between WM_DESTROY and the handle going away
     bool bMinimized = false;
-    int nSentWidth = -1;       // the client size the last WM_SIZE reported
+    int nSentWidth = -1;  // the client size the last WM_SIZE reported
     int nSentHeight = -1;
 };
 
@@ -109,10 +109,10 @@ void W32ForgetRefreshRate(W32Window* pWnd);
 // Input as the events tell it, not as the devices are now (w32_event.cpp):
 // a message posted for an event carries the state of the event's moment.
 struct W32InputState {
-    Uint16 nMod = 0;        // the keyboard's modifiers
-    Uint32 nButtons = 0;    // SDL_BUTTON masks
+    Uint16 nMod = 0;      // the keyboard's modifiers
+    Uint32 nButtons = 0;  // SDL_BUTTON masks
     POINT ptCursor = {0, 0};
-    DWORD dwTime = 0;       // SDL ticks of the latest event; 0 before any
+    DWORD dwTime = 0;  // SDL ticks of the latest event; 0 before any
 };
 const W32InputState& W32InputNow();
 

@@ -31,7 +31,7 @@ const int TEXT_MAX_WIDTH = 440;  // lines wrap beyond this
 const int MARGIN = 22;
 const int ICON_SIZE = 32;
 const int ICON_GAP = 14;
-const int LINE_GAP = 4;          // extra leading between lines
+const int LINE_GAP = 4;  // extra leading between lines
 const int FOOTER_HEIGHT = 48;
 const int BUTTON_WIDTH = 88;
 const int BUTTON_HEIGHT = 28;
@@ -261,7 +261,9 @@ void W32Paint(W32Box* pBox, SDL_Window* pWindow)
         }
     }
     const SDL_Rect& rect = pBox->rectButton;
-    const Uint32 dwFace = pBox->bPressed && pBox->bHot ? COLOUR_BUTTON_DOWN : pBox->bHot ? COLOUR_BUTTON_HOT : COLOUR_BUTTON;
+    const Uint32 dwFace = pBox->bPressed && pBox->bHot ? COLOUR_BUTTON_DOWN
+                          : pBox->bHot                 ? COLOUR_BUTTON_HOT
+                                                       : COLOUR_BUTTON;
     canvas.Fill(rect.x, rect.y, rect.w, rect.h, dwFace);
     canvas.Frame(rect.x, rect.y, rect.w, rect.h, 2, COLOUR_BUTTON_EDGE);
     if (pBox->pFace) {
@@ -289,7 +291,8 @@ bool W32InButton(const W32Box& box, int nX, int nY)
 
 bool W32IsInput(Uint32 nType)
 {
-    return (nType >= SDL_KEYDOWN && nType < SDL_JOYAXISMOTION) || (nType >= SDL_FINGERDOWN && nType < SDL_CLIPBOARDUPDATE);
+    return (nType >= SDL_KEYDOWN && nType < SDL_JOYAXISMOTION) ||
+           (nType >= SDL_FINGERDOWN && nType < SDL_CLIPBOARDUPDATE);
 }
 
 // Runs the dialog until it is dismissed: true when it was answered, false

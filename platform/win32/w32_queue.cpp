@@ -11,7 +11,7 @@ namespace {
 
 struct W32Queued {
     MSG msg;
-    Uint16 nMod;          // the keyboard's modifiers when the input happened
+    Uint16 nMod;  // the keyboard's modifiers when the input happened
 };
 
 std::deque<W32Queued> g_queue;
@@ -116,8 +116,8 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     if (W32TakeQueued(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, bRemove))
         return TRUE;
     if (g_bQuit) {
-        *lpMsg = MSG{NULL, WM_QUIT, static_cast<WPARAM>(static_cast<LONG_PTR>(g_nQuitCode)), 0, SDL_GetTicks(),
-                     W32InputNow().ptCursor};
+        *lpMsg = MSG{NULL, WM_QUIT,        static_cast<WPARAM>(static_cast<LONG_PTR>(g_nQuitCode)),
+                     0,    SDL_GetTicks(), W32InputNow().ptCursor};
         if (bRemove)
             g_bQuit = false;
         return TRUE;

@@ -60,8 +60,12 @@ bool W32ShowOnSurface(W32Window* pWnd, W32FillRows pfnFill, void* pContext)
     pWnd->pFilledSurface = pSurface;
     pWnd->nFilledWidth = pSurface->w;
     pWnd->nFilledHeight = pSurface->h;
-    W32Target target{static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w, pSurface->h, pSurface->pitch / 4,
-                     bDirect && bSame, bDirect && bRedFirst};
+    W32Target target{static_cast<std::uint32_t*>(pSurface->pixels),
+                     pSurface->w,
+                     pSurface->h,
+                     pSurface->pitch / 4,
+                     bDirect && bSame,
+                     bDirect && bRedFirst};
     if (!bDirect) {
         pWnd->adwConverted.resize(static_cast<std::size_t>(pSurface->w) * static_cast<std::size_t>(pSurface->h));
         target.pdwPixels = pWnd->adwConverted.data();

@@ -139,8 +139,12 @@ void W32TouchEvent(const SDL_TouchFingerEvent& finger)
         if (pWnd == nullptr || pWnd->bDestroying)
             break;
         if (g_nFingers == 0)
-            g_candidate = {true, finger.touchId, finger.fingerId, finger.windowID,
-                           W32ClientPoint(pWnd, finger.x, finger.y), finger.timestamp};
+            g_candidate = {true,
+                           finger.touchId,
+                           finger.fingerId,
+                           finger.windowID,
+                           W32ClientPoint(pWnd, finger.x, finger.y),
+                           finger.timestamp};
         if (g_nFingers < W32_TOUCH_FINGERS)
             g_aFingers[g_nFingers++] = {finger.touchId, finger.fingerId, finger.windowID};
         break;

@@ -49,10 +49,10 @@ struct W32WlWindow {
     int nWidth = 0;                  // of the buffers, in pixels
     int nHeight = 0;
     std::array<W32WlBuffer, BUFFERS> aBuffers;
-    int nFront = -1;                 // the buffer attached last
-    int nBack = -1;                  // the buffer handed out to draw in
-    SDL_Surface* pView = nullptr;    // the back buffer, seen as an SDL surface
-    bool bOnScreen = false;          // the compositor shows a buffer of ours
+    int nFront = -1;               // the buffer attached last
+    int nBack = -1;                // the buffer handed out to draw in
+    SDL_Surface* pView = nullptr;  // the back buffer, seen as an SDL surface
+    bool bOnScreen = false;        // the compositor shows a buffer of ours
 };
 
 wl_display* g_pDisplay = nullptr;
@@ -387,12 +387,24 @@ void W32WaylandStop()
 
 #else  // no Wayland in this SDL
 
-bool W32WaylandDriver() { return false; }
-SDL_Surface* W32WaylandSurface(SDL_Window*) { return nullptr; }
-bool W32WaylandUpdate(SDL_Window*, const SDL_Rect*, int) { return false; }
+bool W32WaylandDriver()
+{
+    return false;
+}
+SDL_Surface* W32WaylandSurface(SDL_Window*)
+{
+    return nullptr;
+}
+bool W32WaylandUpdate(SDL_Window*, const SDL_Rect*, int)
+{
+    return false;
+}
 void W32WaylandHidden(SDL_Window*) {}
 void W32WaylandForget(SDL_Window*) {}
-int W32WaylandConnection(SDL_Window*) { return -1; }
+int W32WaylandConnection(SDL_Window*)
+{
+    return -1;
+}
 void W32WaylandStop() {}
 
 #endif

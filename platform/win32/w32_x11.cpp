@@ -17,8 +17,8 @@ namespace {
 struct W32XWindow {
     Window xwWindow;
     Uint32 nWindowId;
-    bool bGone;         // the X window no longer exists
-    bool bDestroyNoted; // its DestroyNotify has been seen
+    bool bGone;          // the X window no longer exists
+    bool bDestroyNoted;  // its DestroyNotify has been seen
 };
 
 // Never shrinks: an X error or event can name a window long after SDL let it go.
@@ -163,8 +163,14 @@ void W32X11Route(SDL_Event* pEv)
 void W32X11Prepare() {}
 void W32X11Start() {}
 void W32X11Track(SDL_Window*) {}
-Uint32 W32X11Note(const SDL_Event&) { return 0; }
-bool W32X11Gone(Uint32) { return false; }
+Uint32 W32X11Note(const SDL_Event&)
+{
+    return 0;
+}
+bool W32X11Gone(Uint32)
+{
+    return false;
+}
 void W32X11Route(SDL_Event*) {}
 
 #endif

@@ -24,7 +24,10 @@ namespace {
 
 const HINSTANCE INSTANCE = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x00400000));
 
-int AcceptBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+int AcceptBox(HWND, LPCSTR, LPCSTR, UINT)
+{
+    return IDOK;
+}
 
 using Lamps = std::set<std::pair<int, int>>;
 

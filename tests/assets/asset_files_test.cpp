@@ -241,9 +241,9 @@ TEST(Generator, CommittedPicturesAreUpToDate)
         std::ifstream in(p, std::ios::binary);
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    for (const char* pszName : {"background.jpg", "lamp.png", "icons/16.png", "icons/32.png", "icons/48.png",
-                             "icons/64.png", "icons/128.png", "icons/192.png", "icons/256.png", "icons/512.png",
-                             "icons/brindlewick.ico"}) {
+    for (const char* pszName :
+         {"background.jpg", "lamp.png", "icons/16.png", "icons/32.png", "icons/48.png", "icons/64.png", "icons/128.png",
+          "icons/192.png", "icons/256.png", "icons/512.png", "icons/brindlewick.ico"}) {
         const std::vector<char> aFresh = slurp(dir / pszName);
         EXPECT_FALSE(aFresh.empty()) << pszName;
         EXPECT_TRUE(aFresh == slurp(std::filesystem::path(ASSETS_DIR) / pszName))

@@ -17,7 +17,10 @@ namespace {
 
 constexpr std::uint32_t BACKGROUND = 0xFF203040;
 
-bool OkOrOutOfMemory(HRESULT hr) { return hr == D3D_OK || hr == E_OUTOFMEMORY; }
+bool OkOrOutOfMemory(HRESULT hr)
+{
+    return hr == D3D_OK || hr == E_OUTOFMEMORY;
+}
 
 // What one run of a scene ended with. The frame is kept as a hash, so that
 // keeping it allocates nothing that could be made to fail.
@@ -57,11 +60,10 @@ protected:
             D3DPRESENT_PARAMETERS pp = HeadlessPresentParams(160, 120);
             IDirect3DDevice9* pDevice = nullptr;
             ID3DXSprite* pSprite = nullptr;
-            if (step(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL,
-                                        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &pDevice)) &&
+            if (step(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                        &pp, &pDevice)) &&
                 step(D3DXCreateSprite(pDevice, &pSprite)) &&
-                step(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, BACKGROUND, 1.0f, 0)) &&
-                step(pDevice->BeginScene())) {
+                step(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, BACKGROUND, 1.0f, 0)) && step(pDevice->BeginScene())) {
                 scene(pDevice, pSprite, step);
                 pDevice->EndScene();
                 if (step(pDevice->Present(nullptr, nullptr, NULL, nullptr)) && outcome.hr == D3D_OK) {
@@ -171,9 +173,8 @@ TEST_F(AllocationFailure, TexturesFromFiles)
     ASSERT_TRUE(WritePng(sPath, 40, 20, aTexels));
     Sweep([&](IDirect3DDevice9* pDevice, ID3DXSprite* pSprite, auto step) {
         IDirect3DTexture9* pTex = nullptr;
-        if (!step(D3DXCreateTextureFromFileExA(pDevice, sPath.c_str(), 46, 23, 1, 0, D3DFMT_A8R8G8B8,
-                                               D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0xFFFF00FF, nullptr,
-                                               nullptr, &pTex)))
+        if (!step(D3DXCreateTextureFromFileExA(pDevice, sPath.c_str(), 46, 23, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                               D3DX_DEFAULT, D3DX_DEFAULT, 0xFFFF00FF, nullptr, nullptr, &pTex)))
             return;
         if (step(pSprite->Begin(D3DXSPRITE_ALPHABLEND))) {
             step(pSprite->Draw(pTex, nullptr, nullptr, nullptr, 0xFFFFFFFF));

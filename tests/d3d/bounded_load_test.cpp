@@ -32,8 +32,8 @@ constexpr long RESIDENT_GROWTH_LIMIT_KB = 100 * 1024;
 struct Outcome {
     HRESULT hr = E_FAIL;
     UINT nSrcWidth = 0, nSrcHeight = 0;
-    bool bBlack = false;      // every texel of the texture made is opaque black
-    long nGrowthKb = -1;      // peak resident size during the load, above the size before it
+    bool bBlack = false;  // every texel of the texture made is opaque black
+    long nGrowthKb = -1;  // peak resident size during the load, above the size before it
 };
 
 struct Child {
@@ -83,7 +83,8 @@ protected:
             close(afd[0]);
             return child;
         }
-        const bool bRead = read(afd[0], &child.outcome, sizeof child.outcome) == static_cast<ssize_t>(sizeof child.outcome);
+        const bool bRead =
+            read(afd[0], &child.outcome, sizeof child.outcome) == static_cast<ssize_t>(sizeof child.outcome);
         close(afd[0]);
         waitpid(pid, &child.nStatus, 0);
         child.bExited = bRead && WIFEXITED(child.nStatus) && WEXITSTATUS(child.nStatus) == 0;
@@ -103,8 +104,9 @@ protected:
 
         D3DXIMAGE_INFO info{};
         IDirect3DTexture9* pTex = nullptr;
-        outcome.hr = D3DXCreateTextureFromFileExA(m_pDevice, sPath.c_str(), nWidth, nHeight, 1, 0, D3DFMT_X8R8G8B8,
-                                                  D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &pTex);
+        outcome.hr =
+            D3DXCreateTextureFromFileExA(m_pDevice, sPath.c_str(), nWidth, nHeight, 1, 0, D3DFMT_X8R8G8B8,
+                                         D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &pTex);
         outcome.nGrowthKb = ProcessStatusKb(0, "VmHWM") - nBefore;
         outcome.nSrcWidth = info.Width;
         outcome.nSrcHeight = info.Height;

@@ -104,7 +104,9 @@ TEST_F(FileTexture, AnotherSizeIsFittedAndTheInfoKeepsTheFilesOwn)
 
 TEST_F(FileTexture, AJpegLoadsAsAnOpaqueTexture)
 {
-    ASSERT_TRUE(WriteBytes("background.jpg", EncodeJpeg(64, 48, false, [](std::uint32_t, std::uint32_t) { return 0x2080C0u; }, 95)));
+    ASSERT_TRUE(
+        WriteBytes("background.jpg", EncodeJpeg(
+                                         64, 48, false, [](std::uint32_t, std::uint32_t) { return 0x2080C0u; }, 95)));
     D3DXIMAGE_INFO info;
     IDirect3DTexture9* pTex = nullptr;
     ASSERT_EQ(Load("background.jpg", 64, 48, D3DFMT_X8R8G8B8, 0, &info, &pTex), D3D_OK);

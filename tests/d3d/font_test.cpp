@@ -203,7 +203,8 @@ TEST_F(Font, TextIsTheSameThroughBothWidthsOfRowLoop)
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
             aPicture.push_back(0xFF000000u | static_cast<std::uint32_t>(x * 7 % 256) << 16 |
-                               static_cast<std::uint32_t>(y * 3 % 256) << 8 | static_cast<std::uint32_t>((x ^ y) % 256));
+                               static_cast<std::uint32_t>(y * 3 % 256) << 8 |
+                               static_cast<std::uint32_t>((x ^ y) % 256));
     IDirect3DTexture9* pPicture = MakeTexture(W, H, aPicture);
     auto frame = [&] {
         return Frame(BLACK, [&] {

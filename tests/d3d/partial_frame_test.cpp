@@ -40,9 +40,12 @@ std::vector<std::uint32_t> Sheet(int nStyle)
         for (int x = 0; x < CELL * CELLS; x++) {
             const int nCell = x / CELL, u = x % CELL - CELL / 2, v = y - CELL / 2;
             const int nDist = u * u + v * v;
-            const std::uint32_t nAlpha = nDist < 64 ? 255 : nDist < 121 ? static_cast<std::uint32_t>(255 - 2 * nDist) : 0;
+            const std::uint32_t nAlpha = nDist < 64    ? 255
+                                         : nDist < 121 ? static_cast<std::uint32_t>(255 - 2 * nDist)
+                                                       : 0;
             a.push_back(nAlpha << 24 | static_cast<std::uint32_t>(40 * nCell + 30 * nStyle) % 256 << 16 |
-                        static_cast<std::uint32_t>(7 * x + nStyle) % 256 << 8 | static_cast<std::uint32_t>(11 * y) % 256);
+                        static_cast<std::uint32_t>(7 * x + nStyle) % 256 << 8 |
+                        static_cast<std::uint32_t>(11 * y) % 256);
         }
     return a;
 }
@@ -53,8 +56,8 @@ public:
     Painter(IDirect3D9* pD3D, int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight)
     {
         D3DPRESENT_PARAMETERS pp = HeadlessPresentParams(nWidth, nHeight);
-        EXPECT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                     &pp, &m_pDevice),
+        EXPECT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                     &m_pDevice),
                   D3D_OK);
         if (m_pDevice == nullptr)
             return;
@@ -66,15 +69,16 @@ public:
         for (int y = 0; y < nHeight; y++)
             for (int x = 0; x < nWidth; x++)
                 aBack.push_back(0xFF000000u | static_cast<std::uint32_t>(x * 3 % 256) << 16 |
-                                static_cast<std::uint32_t>(y * 5 % 256) << 8 | static_cast<std::uint32_t>((x ^ y) % 256));
+                                static_cast<std::uint32_t>(y * 5 % 256) << 8 |
+                                static_cast<std::uint32_t>((x ^ y) % 256));
         m_pBackground = MakeTextureOn(m_pDevice, nWidth, nHeight, aBack, D3DFMT_X8R8G8B8);
         m_pSheet = MakeTextureOn(m_pDevice, CELL * CELLS, CELL, Sheet(0), D3DFMT_A8R8G8B8);
     }
     ~Painter()
     {
-        for (IUnknown* p : {static_cast<IUnknown*>(m_pSheet), static_cast<IUnknown*>(m_pBackground),
-                            static_cast<IUnknown*>(m_pFont), static_cast<IUnknown*>(m_pSprite),
-                            static_cast<IUnknown*>(m_pDevice)})
+        for (IUnknown* p :
+             {static_cast<IUnknown*>(m_pSheet), static_cast<IUnknown*>(m_pBackground), static_cast<IUnknown*>(m_pFont),
+              static_cast<IUnknown*>(m_pSprite), static_cast<IUnknown*>(m_pDevice)})
             if (p != nullptr)
                 p->Release();
     }
@@ -98,7 +102,8 @@ public:
             }
             const RECT src = {CELL * piece.nCell, 0, CELL * piece.nCell + CELL, CELL};
             D3DXMATRIX mat;
-            const D3DXVECTOR2 centre(static_cast<float>(CELL / 2), static_cast<float>(CELL / 2)), scaling(piece.fScale, piece.fScale), at(piece.fX, piece.fY);
+            const D3DXVECTOR2 centre(static_cast<float>(CELL / 2), static_cast<float>(CELL / 2)),
+                scaling(piece.fScale, piece.fScale), at(piece.fX, piece.fY);
             D3DXMatrixTransformation2D(&mat, &centre, 0.0f, &scaling, &centre, piece.fTurn, &at);
             m_pSprite->SetTransform(&mat);
             m_pSprite->Draw(m_pSheet, &src, nullptr, nullptr, piece.dwColor);
@@ -195,8 +200,9 @@ TEST_P(PartialFrames, EqualWholeCompositionsThroughRandomEdits)
                                      RandomPiece(rng, nWidth, nHeight));
             } else if (nOp == 14 && scene.aPieces.size() > 1) {
                 // Half the time the last, whose pixels no later item covers again.
-                scene.aPieces.erase(pick(0, 1) ? scene.aPieces.end() - 1
-                                               : scene.aPieces.begin() + pick(0, static_cast<int>(scene.aPieces.size()) - 1));
+                scene.aPieces.erase(pick(0, 1)
+                                        ? scene.aPieces.end() - 1
+                                        : scene.aPieces.begin() + pick(0, static_cast<int>(scene.aPieces.size()) - 1));
             } else if (nOp == 15) {
                 nStyle++;
                 partial.RewriteSheet(nStyle);
@@ -219,8 +225,8 @@ TEST_P(PartialFrames, EqualWholeCompositionsThroughRandomEdits)
         for (int y = 0; y < nHeight; y++)
             for (int x = 0; x < nWidth; x++) {
                 const std::size_t i = static_cast<std::size_t>(y) * nWidth + x;
-                ASSERT_EQ(pPartial[i], pWhole[i]) << "frame " << nFrame << " after edits" << sEdits << ", pixel " << x
-                                                  << "," << y;
+                ASSERT_EQ(pPartial[i], pWhole[i])
+                    << "frame " << nFrame << " after edits" << sEdits << ", pixel " << x << "," << y;
             }
     }
     D9UseWideVectors(true);

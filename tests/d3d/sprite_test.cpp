@@ -157,10 +157,13 @@ TEST_F(D3DTest, X8TexturesAreOpaqueAndBlendingOffReplaces)
     EXPECT_EQ(At(aFrame, 0, 0), 0xFF123456u);
     EXPECT_EQ(At(aFrame, 10, 0), BG);
 
-    const auto aReplaced = Frame(BG, [&] {
-        const D3DXVECTOR3 b(10.0f, 0.0f, 0.0f);
-        m_pSprite->Draw(pClear, nullptr, nullptr, &b, 0xFFFFFFFF);
-    }, 0);
+    const auto aReplaced = Frame(
+        BG,
+        [&] {
+            const D3DXVECTOR3 b(10.0f, 0.0f, 0.0f);
+            m_pSprite->Draw(pClear, nullptr, nullptr, &b, 0xFFFFFFFF);
+        },
+        0);
     EXPECT_EQ(At(aReplaced, 10, 0), 0x00FFFFFFu) << "without alpha blending the texel replaces the target";
     pX8->Release();
     pClear->Release();
@@ -192,8 +195,8 @@ TEST_F(D3DTest, DrawsClipAtEveryEdge)
 {
     const auto aTexels = Pattern(23, 23);
     IDirect3DTexture9* pCell = MakeTexture(23, 23, aTexels);
-    const int anPositions[][2] = {{-5, -7}, {630, 470}, {-22, 100}, {100, -22}, {617, 457},
-                                {-23, 0}, {640, 0},   {0, 480},   {-1000, -1000}, {5000, 300}};
+    const int anPositions[][2] = {{-5, -7}, {630, 470}, {-22, 100}, {100, -22},     {617, 457},
+                                  {-23, 0}, {640, 0},   {0, 480},   {-1000, -1000}, {5000, 300}};
     for (const auto& p : anPositions) {
         SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
         const auto aFrame = Frame(BG, [&] {
@@ -247,8 +250,8 @@ TEST_F(D3DTest, AClearIsNeverLostBehindAFullScreenDraw)
     auto all = [](const std::vector<std::uint32_t>& aFrame, std::uint32_t n) {
         return std::all_of(aFrame.begin(), aFrame.end(), [n](std::uint32_t p) { return p == n; });
     };
-    EXPECT_TRUE(all(Frame(0xFFFF0000, [&] { m_pSprite->Draw(pOpaque, nullptr, nullptr, &origin, 0xFFFFFFFF); }),
-                    0xFF00FF00));
+    EXPECT_TRUE(
+        all(Frame(0xFFFF0000, [&] { m_pSprite->Draw(pOpaque, nullptr, nullptr, &origin, 0xFFFFFFFF); }), 0xFF00FF00));
     EXPECT_TRUE(all(Frame(0xFF0000FF, [] {}), 0xFF0000FF)) << "a clear with nothing drawn";
     EXPECT_TRUE(all(Frame(0xFF0000FF, [&] { m_pSprite->Draw(pHalf, nullptr, nullptr, &origin, 0xFFFFFFFF); }),
                     Over(0x80FFFFFF, 0xFF0000FF)))
@@ -344,14 +347,15 @@ TEST_P(RowLoops, WideSourcesBlendExactlyWhereverTheyAreClipped)
     for (const auto& r : {
              // A long opaque run, a short gap, a shorter opaque run, a long gap, a long soft run.
              row({{3, C}, {2, P}, {40, O}, {1, Q}, {5, C}, {10, O}, {12, C}, {9, P}, {8, O}, {2, Q}}),
-             row({{48, O}, {1, P}, {47, O}}),           // opaque but for one texel
-             row({{1, C}, {95, Q}}),                    // soft throughout
-             row({{96, C}}),                            // clear throughout
+             row({{48, O}, {1, P}, {47, O}}),  // opaque but for one texel
+             row({{1, C}, {95, Q}}),           // soft throughout
+             row({{96, C}}),                   // clear throughout
          })
         aRows.insert(aRows.end(), r.begin(), r.end());
     for (int v = 0; v < N; v += 2)  // and a row of single texels taking turns
         aRows.insert(aRows.end(), {O, C});
-    ExpectExactBlends(N, aRows, {{0, 96}, {2, 60}, {40, 63}, {44, 51}, {90, 96}}, {-96, -50, -5, 0, 3, 300, 560, 601, 617, 630, 639});
+    ExpectExactBlends(N, aRows, {{0, 96}, {2, 60}, {40, 63}, {44, 51}, {90, 96}},
+                      {-96, -50, -5, 0, 3, 300, 560, 601, 617, 630, 639});
 }
 
 // Every alpha over many shades of every channel, from a cell-sized sprite
@@ -378,7 +382,8 @@ TEST_P(RowLoops, EveryAlphaOverEveryShadeBlendsExactly)
                                   static_cast<std::uint32_t>((u * 101 + v * 7) & 255));
         IDirect3DTexture9* pSprite = MakeTexture(sprite.nWidth, sprite.nHeight, aTexels);
         const auto aFrame = Frame(0xFF000000u, [&] {
-            const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f), pos(static_cast<float>(sprite.x), static_cast<float>(sprite.y), 0.0f);
+            const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f),
+                pos(static_cast<float>(sprite.x), static_cast<float>(sprite.y), 0.0f);
             m_pSprite->Draw(pPicture, nullptr, nullptr, &origin, 0xFFFFFFFF);
             m_pSprite->Draw(pSprite, nullptr, nullptr, &pos, 0xFFFFFFFF);
         });
@@ -386,7 +391,7 @@ TEST_P(RowLoops, EveryAlphaOverEveryShadeBlendsExactly)
             for (int u = 0; u < sprite.nWidth; u++) {
                 const int x = sprite.x + u, y = sprite.y + v;
                 ASSERT_EQ(At(aFrame, x, y), Over(aTexels[static_cast<std::size_t>(v * sprite.nWidth + u)],
-                                                aPicture[static_cast<std::size_t>(y) * W + x]))
+                                                 aPicture[static_cast<std::size_t>(y) * W + x]))
                     << sprite.nWidth << "-wide sprite, texel " << u << "," << v;
             }
         pSprite->Release();
@@ -450,7 +455,8 @@ TEST_F(D3DTest, ABatchEqualsItsDrawsOneByOneAcrossManyRows)
 
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
     ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
-    for (const auto& draw : {std::function<void()>(drawA), std::function<void()>(drawB), std::function<void()>(drawC)}) {
+    for (const auto& draw :
+         {std::function<void()>(drawA), std::function<void()>(drawB), std::function<void()>(drawC)}) {
         ASSERT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
         draw();
         ASSERT_EQ(m_pSprite->End(), D3D_OK);

@@ -104,16 +104,15 @@ TEST_P(Stretch, MatchesBilinearFilteringWithinOne)
         int nSrcWidth, nSrcHeight, nDstWidth, nDstHeight;
     };
     const Case aCases[] = {
-        {640, 480, 3840, 2160},  // a 4K screen
-        {640, 480, 1920, 1080},
-        {640, 480, 648, 514},    // the game's window without a frame
-        {640, 480, 1001, 733},   // odd, ragged at both loops' ends
-        {640, 480, 641, 481},    // one more: weights near 0 and 1
-        {640, 480, 320, 240},    // smaller
-        {640, 480, 213, 97},     // smaller, odd, more than twice
-        {640, 480, 1280, 480},   // one direction only
-        {37, 23, 300, 211},      // a source narrower than a vector load
-        {1, 1, 7, 5},            // a source of one pixel
+        {640, 480, 3840, 2160},                        // a 4K screen
+        {640, 480, 1920, 1080}, {640, 480, 648, 514},  // the game's window without a frame
+        {640, 480, 1001, 733},                         // odd, ragged at both loops' ends
+        {640, 480, 641, 481},                          // one more: weights near 0 and 1
+        {640, 480, 320, 240},                          // smaller
+        {640, 480, 213, 97},                           // smaller, odd, more than twice
+        {640, 480, 1280, 480},                         // one direction only
+        {37, 23, 300, 211},                            // a source narrower than a vector load
+        {1, 1, 7, 5},                                  // a source of one pixel
         {2, 3, 9, 1},
     };
     D9Stretch stretch(GetParam());
@@ -160,15 +159,19 @@ TEST_P(Stretch, ABandOfRowsIsThoseRowsOfTheWhole)
 TEST_P(Stretch, ARedFirstTargetExchangesRedAndBlue)
 {
     D9Stretch stretch(GetParam());
-    for (const auto& [nSrcWidth, nSrcHeight, nDstWidth, nDstHeight] :
-         {std::tuple{640, 480, 1001, 733}, {640, 480, 640, 480}, {640, 480, 213, 97}, {37, 23, 300, 211}, {1, 1, 7, 5}}) {
-        SCOPED_TRACE(testing::Message() << nSrcWidth << "x" << nSrcHeight << " onto " << nDstWidth << "x" << nDstHeight);
+    for (const auto& [nSrcWidth, nSrcHeight, nDstWidth, nDstHeight] : {std::tuple{640, 480, 1001, 733},
+                                                                       {640, 480, 640, 480},
+                                                                       {640, 480, 213, 97},
+                                                                       {37, 23, 300, 211},
+                                                                       {1, 1, 7, 5}}) {
+        SCOPED_TRACE(testing::Message() << nSrcWidth << "x" << nSrcHeight << " onto " << nDstWidth << "x"
+                                        << nDstHeight);
         const Image src = Noise(nSrcWidth, nSrcHeight, 5);
         std::vector<std::uint32_t> aFrame(static_cast<std::size_t>(nDstWidth) * nDstHeight), aRedFirst(aFrame.size());
-        stretch.Run(src.argb.data(), nSrcWidth, nSrcHeight, nSrcWidth, aFrame.data(), nDstWidth, nDstHeight, nDstWidth, 0,
-                    nDstHeight);
-        stretch.Run(src.argb.data(), nSrcWidth, nSrcHeight, nSrcWidth, aRedFirst.data(), nDstWidth, nDstHeight, nDstWidth,
-                    0, nDstHeight, D9Stretch::Order::RedFirst);
+        stretch.Run(src.argb.data(), nSrcWidth, nSrcHeight, nSrcWidth, aFrame.data(), nDstWidth, nDstHeight, nDstWidth,
+                    0, nDstHeight);
+        stretch.Run(src.argb.data(), nSrcWidth, nSrcHeight, nSrcWidth, aRedFirst.data(), nDstWidth, nDstHeight,
+                    nDstWidth, 0, nDstHeight, D9Stretch::Order::RedFirst);
         for (std::uint32_t& dw : aFrame)
             dw = 0xFF000000u | (dw & 0x0000FF00u) | (dw >> 16 & 0xFFu) | (dw & 0xFFu) << 16;
         EXPECT_TRUE(aRedFirst == aFrame);

@@ -128,7 +128,6 @@ TEST_F(WindowedDevice, ShowsEachNewFrameStretchedAndNoRepeat)
     EXPECT_EQ(SurfacePixel(m_hWnd, 0, 0), 0xFF0000u);
     ASSERT_EQ(halves(0xFF00FF00), D3D_OK);
     EXPECT_EQ(SurfacePixel(m_hWnd, 319, 239), 0x00FF00u);
-
 }
 
 namespace {

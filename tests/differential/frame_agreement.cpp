@@ -9,8 +9,8 @@
 namespace {
 
 constexpr int TOLERANCE = FRAME_TOLERANCE;
-constexpr int DIFFERENCE = 24;   // between the builds, where the pictures are smooth
-constexpr int TEXT_TOP = 374;    // rows holding the count line and the hints
+constexpr int DIFFERENCE = 24;  // between the builds, where the pictures are smooth
+constexpr int TEXT_TOP = 374;   // rows holding the count line and the hints
 constexpr int TEXT_BOTTOM = 424;
 
 bool InBoard(const xg::Board& board, int nX, int nY, int nMargin)

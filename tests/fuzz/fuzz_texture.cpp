@@ -61,9 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 
     D3DXIMAGE_INFO info{};
     IDirect3DTexture9* pTex = nullptr;
-    const HRESULT hr = D3DXCreateTextureFromFileExA(Device(), szPath, nWidth, nHeight, 1, 0, eFormat,
-                                                    D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, dwKey, &info,
-                                                    nullptr, &pTex);
+    const HRESULT hr = D3DXCreateTextureFromFileExA(Device(), szPath, nWidth, nHeight, 1, 0, eFormat, D3DPOOL_MANAGED,
+                                                    D3DX_DEFAULT, D3DX_DEFAULT, dwKey, &info, nullptr, &pTex);
     if (SUCCEEDED(hr) != (pTex != nullptr))
         std::abort();
     if (pTex != nullptr) {

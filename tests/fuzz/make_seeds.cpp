@@ -25,14 +25,10 @@ int main(int argc, char** argv)
     using Colours = JpegLayout::Colours;
     // name, colours, progressive, restart rows, first channel's sampling
     const std::pair<const char*, JpegLayout> aKinds[] = {
-        {"baseline-420", {Colours::Rgb, false, 0, 2}},
-        {"baseline-444", {Colours::Rgb, false, 0, 1}},
-        {"progressive-420", {Colours::Rgb, true, 0, 2}},
-        {"greyscale", {Colours::Grey, false, 0, 0}},
-        {"progressive-greyscale", {Colours::Grey, true, 0, 0}},
-        {"cmyk", {Colours::Cmyk, false, 0, 0}},
-        {"restart-every-row", {Colours::Rgb, false, 1, 2}},
-        {"progressive-restart", {Colours::Rgb, true, 1, 1}},
+        {"baseline-420", {Colours::Rgb, false, 0, 2}},          {"baseline-444", {Colours::Rgb, false, 0, 1}},
+        {"progressive-420", {Colours::Rgb, true, 0, 2}},        {"greyscale", {Colours::Grey, false, 0, 0}},
+        {"progressive-greyscale", {Colours::Grey, true, 0, 0}}, {"cmyk", {Colours::Cmyk, false, 0, 0}},
+        {"restart-every-row", {Colours::Rgb, false, 1, 2}},     {"progressive-restart", {Colours::Rgb, true, 1, 1}},
     };
     bool bOk = true;
     for (const auto& [pszName, layout] : aKinds) {
@@ -54,7 +50,8 @@ int main(int argc, char** argv)
         {"broken-pairs", std::string("\x01\x00\x00\x80", 4) + "\xB0\x41\xFF\xFF\x80 \xC8\xFE\xA1\xA1\xB0"},
     };
     for (const auto& [pszName, sText] : aTexts)
-        bOk = WriteBytes((dir / "text" / (std::string(pszName) + ".txt")).string(), Bytes(sText.begin(), sText.end())) &&
-              bOk;
+        bOk =
+            WriteBytes((dir / "text" / (std::string(pszName) + ".txt")).string(), Bytes(sText.begin(), sText.end())) &&
+            bOk;
     return bOk ? 0 : 1;
 }

@@ -47,8 +47,8 @@ Image MakeBackground(int nWidth, int nHeight)
     for (int y = 0; y < nHeight; y++)
         for (int x = 0; x < nWidth; x++)
             image.argb.push_back(0xFF000000u | static_cast<std::uint32_t>((x * 3) % 96) << 16 |
-                                    static_cast<std::uint32_t>((y * 2) % 96) << 8 |
-                                    static_cast<std::uint32_t>((x + y) % 96));
+                                 static_cast<std::uint32_t>((y * 2) % 96) << 8 |
+                                 static_cast<std::uint32_t>((x + y) % 96));
     return image;
 }
 
@@ -107,7 +107,10 @@ std::string SizeWarning(int nW, int nH, int nActualW, int nActualH)
     return ToCodePage949(sz);
 }
 
-std::uint8_t Channel(std::uint32_t c, int nShift) { return static_cast<std::uint8_t>(c >> nShift); }
+std::uint8_t Channel(std::uint32_t c, int nShift)
+{
+    return static_cast<std::uint8_t>(c >> nShift);
+}
 
 // Non-premultiplied source-over, per channel, within one step of rounding.
 bool Blended(std::uint32_t nGot, std::uint32_t nSrc, std::uint32_t nDst)
@@ -268,7 +271,8 @@ TEST_F(Frame, EveryLampShowsItsCellOnTheSmallestAndLargestBoards)
             for (int x = 0; x < 640; x++) {
                 const bool bOnBoard = x >= nLeft && x < nLeft + 24 * nCols && y >= nTop && y < nTop + 24 * nRows;
                 if (!bOnBoard) {
-                    ASSERT_EQ(frame.At(x, y), m_background.At(x, y)) << nCols << "x" << nRows << " at " << x << "," << y;
+                    ASSERT_EQ(frame.At(x, y), m_background.At(x, y))
+                        << nCols << "x" << nRows << " at " << x << "," << y;
                 }
             }
     }

@@ -19,8 +19,7 @@
 
 namespace {
 
-void ExpectRefused(const std::string& sPath, const std::string& sWhat,
-                   DXImageResult eWant = DXImageResult::InvalidData)
+void ExpectRefused(const std::string& sPath, const std::string& sWhat, DXImageResult eWant = DXImageResult::InvalidData)
 {
     Picture image;
     DXImageResult eResult = DXImageResult::Ok;
@@ -63,8 +62,7 @@ class MidReadSink final : public DXImageSink {
 public:
     MidReadSink(Picture* pPicture, std::function<void()> duringRead)
         : m_sink(pPicture), m_duringRead(std::move(duringRead))
-    {
-    }
+    {}
     bool Start(const DXImageInfo& info) override { return m_sink.Start(info); }
     void Row(std::uint32_t* pRow) override
     {
@@ -152,8 +150,8 @@ TEST(ImageBadInput, HostileFiles)
         {"PNG signature alone", file("signature.png", Bytes(small.begin(), small.begin() + 8)), nullptr,
          DXImageResult::InvalidData},
         {"JPEG start marker alone", file("soi.jpg", {0xFF, 0xD8, 0xFF}), nullptr, DXImageResult::InvalidData},
-        {"text", file("text.png", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}),
-         nullptr, DXImageResult::InvalidData},
+        {"text", file("text.png", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}), nullptr,
+         DXImageResult::InvalidData},
         {"one byte past the 64 MiB file bound, sparse", sparse("huge.png", (64 << 20) + 1), nullptr,
          DXImageResult::InvalidData},
         {"10 GB sparse file", sparse("ten-gigabytes.png", off_t{10} << 30), nullptr, DXImageResult::InvalidData},
@@ -163,8 +161,8 @@ TEST(ImageBadInput, HostileFiles)
         {"overwritten in place while read", sBig, [&] { EXPECT_TRUE(WriteBytes(sBig, other)); },
          DXImageResult::InvalidData},
         // The open file is still the one that was there: it is read whole.
-        {"replaced by a rename while read", sBig,
-         [&] { EXPECT_EQ(std::rename(sOther.c_str(), sBig.c_str()), 0); }, DXImageResult::Ok},
+        {"replaced by a rename while read", sBig, [&] { EXPECT_EQ(std::rename(sOther.c_str(), sBig.c_str()), 0); },
+         DXImageResult::Ok},
     };
     for (const Case& c : aCases) {
         reset();
@@ -224,6 +222,8 @@ TEST(ImageBadInput, DamagedPng)
                       nText = FindPngChunk(good, "tEXt");
     ASSERT_TRUE(nIhdr && nIdat && nText);
 
+    // A case a line: its name and the one change it makes.
+    // clang-format off
     const std::pair<const char*, std::function<Bytes()>> aCases[] = {
         {"pixel data byte changed (CRC mismatch)", [&] { Bytes d = good; d[nIdat + 5] ^= 0x10; return d; }},
         {"text byte changed (ancillary CRC mismatch)", [&] { Bytes d = good; d[nText + 1] ^= 0x01; return d; }},
@@ -240,6 +240,7 @@ TEST(ImageBadInput, DamagedPng)
         {"bit depth 7", [&] { Bytes d = good; d[nIhdr + 8] = 7; return WithFixedCrc(d, nIhdr); }},
         {"zero width", [&] { Bytes d = good; PutBE32At(&d, nIhdr, 0); return WithFixedCrc(d, nIhdr); }},
     };
+    // clang-format on
     for (const auto& [pszWhat, make] : aCases) {
         const std::string sPath = dir.Path("damaged.png");
         ASSERT_TRUE(WriteBytes(sPath, make()));
@@ -300,6 +301,8 @@ TEST(ImageBadInput, DamagedJpeg)
 
     // libjpeg reports each of these as a warning and would go on with made-up
     // texels; every one must fail.
+    // A case a line: its name and the one change it makes.
+    // clang-format off
     const std::pair<const char*, std::function<Bytes()>> aCases[] = {
         {"restart marker inside the scan", [&] { Bytes d = good; d[nMid] = 0xFF; d[nMid + 1] = 0xD3; return d; }},
         {"run of one bits (no such Huffman code)",
@@ -315,6 +318,7 @@ TEST(ImageBadInput, DamagedJpeg)
          [&] { Bytes d = good; d[nFrame] = d[nFrame + 2] = 0x40; d[nFrame + 1] = d[nFrame + 3] = 0; return d; }},
         {"zero height claimed", [&] { Bytes d = good; d[nFrame] = d[nFrame + 1] = 0; return d; }},
     };
+    // clang-format on
     for (const auto& [pszWhat, make] : aCases) {
         const std::string sPath = dir.Path("damaged.jpg");
         ASSERT_TRUE(WriteBytes(sPath, make()));

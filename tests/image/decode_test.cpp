@@ -8,7 +8,10 @@
 
 namespace {
 
-int Channel(std::uint32_t dw, int nShift) { return static_cast<int>(dw >> nShift & 0xFF); }
+int Channel(std::uint32_t dw, int nShift)
+{
+    return static_cast<int>(dw >> nShift & 0xFF);
+}
 
 struct JpegCase {
     const char* pszName;
@@ -16,7 +19,10 @@ struct JpegCase {
     bool bGrey;
 };
 
-void PrintTo(const JpegCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+void PrintTo(const JpegCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class JpegKinds : public testing::TestWithParam<JpegCase> {};
 
@@ -62,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Image, JpegKinds,
                                          JpegCase{"progressive", "-interlace JPEG", false},
                                          JpegCase{"subsampled", "-sampling-factor 2x2", false},
                                          JpegCase{"greyscale", "-colorspace Gray", true}),
-                         [](const testing::TestParamInfo<JpegCase>& param) { return std::string(param.param.pszName); });
+                         [](const testing::TestParamInfo<JpegCase>& param) {
+                             return std::string(param.param.pszName);
+                         });
 
 TEST(ImageDecode, CmykJpegIsRefused)
 {

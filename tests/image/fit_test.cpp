@@ -35,9 +35,15 @@ std::vector<std::uint32_t> Fit(const Picture& image, std::uint32_t nWidth, std::
     return aOut;
 }
 
-void Key(Picture* pImage, std::uint32_t dwKey) { DXApplyColorKey(pImage->argb.data(), pImage->argb.size(), dwKey); }
+void Key(Picture* pImage, std::uint32_t dwKey)
+{
+    DXApplyColorKey(pImage->argb.data(), pImage->argb.size(), dwKey);
+}
 
-std::uint32_t Grey(std::uint32_t n) { return 0xFF000000u | n * 0x010101u; }
+std::uint32_t Grey(std::uint32_t n)
+{
+    return 0xFF000000u | n * 0x010101u;
+}
 
 TEST(ImageColorKey, MatchesExactlyAlphaIncluded)
 {
@@ -45,8 +51,8 @@ TEST(ImageColorKey, MatchesExactlyAlphaIncluded)
                                                 0xFFFE00FF, 0xFFFF01FF, 0x00000000, 0xFFFF00FF};
     Picture image = MakeImage(4, 2, aBefore);
     Key(&image, 0xFFFF00FF);
-    EXPECT_EQ(image.argb, (std::vector<std::uint32_t>{0, 0xFFFF00FE, 0x00FF00FF, 0xFEFF00FF, 0xFFFE00FF,
-                                                         0xFFFF01FF, 0x00000000, 0}));
+    EXPECT_EQ(image.argb, (std::vector<std::uint32_t>{0, 0xFFFF00FE, 0x00FF00FF, 0xFEFF00FF, 0xFFFE00FF, 0xFFFF01FF,
+                                                      0x00000000, 0}));
 
     Picture unkeyed = MakeImage(4, 2, aBefore);
     Key(&unkeyed, 0);
@@ -214,16 +220,16 @@ std::vector<std::uint32_t> ReferenceFit(const Picture& image, std::uint32_t nWid
 TEST(ImageFit, StreamedRowsGiveTheWholeFilter)
 {
     const std::uint32_t anSizes[][4] = {
-        {97, 101, 5, 3},   // shrink hard both ways
-        {5, 3, 37, 41},    // enlarge both ways
-        {10, 13, 7, 9},    // shrink a little
-        {7, 9, 10, 13},    // enlarge a little
-        {31, 8, 31, 3},    // width kept, height shrunk
-        {8, 31, 3, 31},    // height kept, width shrunk
-        {1, 1, 6, 4},      // one texel
-        {40, 64, 1, 1},    // to one texel
-        {3, 60, 17, 2},    // wide from tall
-        {60, 3, 2, 17},    // tall from wide
+        {97, 101, 5, 3},  // shrink hard both ways
+        {5, 3, 37, 41},   // enlarge both ways
+        {10, 13, 7, 9},   // shrink a little
+        {7, 9, 10, 13},   // enlarge a little
+        {31, 8, 31, 3},   // width kept, height shrunk
+        {8, 31, 3, 31},   // height kept, width shrunk
+        {1, 1, 6, 4},     // one texel
+        {40, 64, 1, 1},   // to one texel
+        {3, 60, 17, 2},   // wide from tall
+        {60, 3, 2, 17},   // tall from wide
     };
     std::mt19937 rng(7);
     for (const auto& an : anSizes) {

@@ -109,9 +109,9 @@ inline Bytes MakeRgbaPng(std::uint32_t nWidth, std::uint32_t nHeight, const std:
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // depth 8, RGBA, deflate, adaptive, not interlaced
 
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const Bytes& chunk : {PngChunk("IHDR", ihdr), PngChunk("IDAT", packed),
-                               PngChunk("tEXt", Bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}),
-                               PngChunk("IEND", {})})
+    for (const Bytes& chunk :
+         {PngChunk("IHDR", ihdr), PngChunk("IDAT", packed),
+          PngChunk("tEXt", Bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}), PngChunk("IEND", {})})
         png.insert(png.end(), chunk.begin(), chunk.end());
     return png;
 }

@@ -29,6 +29,8 @@ void ExpectHits(int nCols, int nRows, std::initializer_list<HitCase> cases)
 
 TEST(HitTest, SmallestBoardBordersAndGaps)
 {
+    // A row a case, as the table reads.
+    // clang-format off
     ExpectHits(10, 5, {
         {199, 180, false, 0, 0},
         {200, 179, false, 0, 0},
@@ -42,10 +44,13 @@ TEST(HitTest, SmallestBoardBordersAndGaps)
         {0, 0, false, 0, 0},
         {65535, 65535, false, 0, 0},
     });
+    // clang-format on
 }
 
 TEST(HitTest, LargestBoardBordersAndGaps)
 {
+    // A row a case, as the table reads.
+    // clang-format off
     ExpectHits(20, 10, {
         {79, 120, false, 0, 0},
         {80, 119, false, 0, 0},
@@ -58,6 +63,7 @@ TEST(HitTest, LargestBoardBordersAndGaps)
         {561, 200, false, 0, 0},
         {300, 361, false, 0, 0},
     });
+    // clang-format on
 }
 
 TEST(HitTest, OnePastTheEdgeIsAClippedMove)
@@ -82,7 +88,7 @@ TEST(Layout, KnownPositions)
         int nCols, nRows, nCol, nRow, nX, nY;
     };
     const PosCase cases[] = {
-        {10, 5, 0, 0, 200, 180}, {10, 5, 9, 4, 416, 276}, {20, 10, 0, 0, 80, 120},
+        {10, 5, 0, 0, 200, 180},   {10, 5, 9, 4, 416, 276}, {20, 10, 0, 0, 80, 120},
         {20, 10, 19, 9, 536, 336}, {11, 7, 0, 0, 188, 156},
     };
     for (const PosCase& pc : cases) {

@@ -25,8 +25,8 @@ void ExpectDraws(const Draw (&aDraws)[5])
 TEST(Random, SequenceFromLoadState)
 {
     ResetModel();
-    ExpectDraws({{0x41C67EA6u, 16838}, {0x967EB0E7u, 5758}, {0x2781E494u, 10113},
-                 {0xC46B9B3Du, 17515}, {0xF94BDF32u, 31051}});
+    ExpectDraws(
+        {{0x41C67EA6u, 16838}, {0x967EB0E7u, 5758}, {0x2781E494u, 10113}, {0xC46B9B3Du, 17515}, {0xF94BDF32u, 31051}});
 }
 
 TEST(Random, SequenceAfterSeedZero)
@@ -35,8 +35,8 @@ TEST(Random, SequenceAfterSeedZero)
     RandSeed(0);
     EXPECT_EQ(g_nSeed, 0u);
     // Draw 2 drops the state's top bit: 0xD3DC is 54236, the output 21468.
-    ExpectDraws({{0x00003039u, 0}, {0xD3DC167Eu, 21468}, {0xA70427DFu, 9988},
-                 {0xD6651C2Cu, 22117}, {0x0DAA96F5u, 3498}});
+    ExpectDraws(
+        {{0x00003039u, 0}, {0xD3DC167Eu, 21468}, {0xA70427DFu, 9988}, {0xD6651C2Cu, 22117}, {0x0DAA96F5u, 3498}});
 }
 
 // Seeds at the edges of the 32-bit range are taken unchanged; known draws

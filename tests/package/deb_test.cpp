@@ -62,8 +62,9 @@ TEST_F(DebPackage, ProgramIsHardened)
         pk::Capture({"hardening-check", (Root() / "usr/lib/games/brindlewick/brindlewick").string()});
     if (check.nExit == 127)
         SKIP_OR_FAIL("hardening-check (devscripts) is missing");
-    for (const char* pszLine : {"Position Independent Executable: yes", "Stack protected: yes",
-                                "Fortify Source functions: yes", "Read-only relocations: yes", "Immediate binding: yes"})
+    for (const char* pszLine :
+         {"Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
+          "Read-only relocations: yes", "Immediate binding: yes"})
         EXPECT_NE(check.text.find(pszLine), std::string::npos) << pszLine << " missing:\n" << check.text;
 }
 
@@ -76,8 +77,8 @@ TEST_F(DebPackage, ControlNamesTheGameItsSectionAndRunTimeFonts)
     EXPECT_NE(control.text.find("Version: " BW_VERSION "\n"), std::string::npos) << control.text;
     EXPECT_NE(control.text.find("Section: games\n"), std::string::npos) << control.text;
     // Read off the program's libraries, plus the fonts fontconfig is asked for.
-    for (const char* pszDepends : {"libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libpng16-16",
-                                   "libjpeg62-turbo", "libc6", "fonts-dejavu-core", "fonts-nanum"})
+    for (const char* pszDepends : {"libsdl2-2.0-0", "libfreetype6", "libfontconfig1", "libpng16-16", "libjpeg62-turbo",
+                                   "libc6", "fonts-dejavu-core", "fonts-nanum"})
         EXPECT_NE(control.text.find(pszDepends), std::string::npos) << pszDepends << " missing:\n" << control.text;
     EXPECT_NE(control.text.find("Maintainer: "), std::string::npos);
     EXPECT_NE(control.text.find("Homepage: " BW_HOMEPAGE "\n"), std::string::npos) << control.text;
@@ -122,8 +123,7 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoAreValidAndPointAtTheirFiles)
     EXPECT_FALSE(entry["Comment"].empty());
 
     const std::string sMetainfo = pk::ReadFile(metainfo);
-    EXPECT_NE(sMetainfo.find("<launchable type=\"desktop-id\">" BW_APP_ID ".desktop</launchable>"),
-              std::string::npos);
+    EXPECT_NE(sMetainfo.find("<launchable type=\"desktop-id\">" BW_APP_ID ".desktop</launchable>"), std::string::npos);
     EXPECT_NE(sMetainfo.find("<release version=\"" BW_VERSION "\""), std::string::npos);
     EXPECT_NE(sMetainfo.find("<url type=\"homepage\">" BW_HOMEPAGE "</url>"), std::string::npos);
     EXPECT_NE(sMetainfo.find("<project_license>MIT</project_license>"), std::string::npos);

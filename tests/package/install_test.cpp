@@ -26,7 +26,10 @@ protected:
 
     fs::path Prefix() const { return m_dest.Path().string() + m_sPrefix; }
     // The record of what was installed stays in the test's folder too.
-    xh::Env Env() const { return {{"DESTDIR", m_dest.Path().string()}, {"BW_MANIFEST_DIR", m_manifests.Path().string()}}; }
+    xh::Env Env() const
+    {
+        return {{"DESTDIR", m_dest.Path().string()}, {"BW_MANIFEST_DIR", m_manifests.Path().string()}};
+    }
 
     std::string m_sPrefix;
     pk::ScratchDir m_dest{"destdir"};
@@ -157,8 +160,8 @@ TEST_F(InstallAnywhere, UninstallTakesAwayWhatTheInstallWroteAndNothingElse)
 {
     fs::create_directories(m_dest.Path() / "opt/other");
     std::ofstream(Prefix() / "share/games/brindlewick/notes.txt") << "level 3\n";
-    const std::vector<std::string> uninstallArgv = {"make", "-s", "-C", BW_SOURCE_DIR, "uninstall",
-                                                    "PREFIX=" + m_sPrefix, "DESTDIR=" + m_dest.Path().string()};
+    const std::vector<std::string> uninstallArgv = {
+        "make", "-s", "-C", BW_SOURCE_DIR, "uninstall", "PREFIX=" + m_sPrefix, "DESTDIR=" + m_dest.Path().string()};
     const pk::Output uninstall = pk::Capture(uninstallArgv, Env());
     ASSERT_EQ(uninstall.nExit, 0) << uninstall.text;
     EXPECT_EQ(pk::FilesUnder(m_dest.Path()),

@@ -82,9 +82,8 @@ protected:
         EXPECT_TRUE(pk::PeIsStripped(pk::ReadFile(folder / "brindlewick.exe"))) << "the program keeps its symbols";
         const pk::Output entry = Wine({"reg", "query", UNINSTALL_KEY});
         ASSERT_EQ(entry.nExit, 0) << "no entry in the list of programs:\n" << entry.text;
-        for (const std::string& sValue :
-             {std::string("Brindlewick"), std::string(BW_VERSION), std::string(BW_HOMEPAGE), sWindowsFolder,
-              "\"" + sWindowsFolder + "\\uninstall.exe\" /S"})
+        for (const std::string& sValue : {std::string("Brindlewick"), std::string(BW_VERSION), std::string(BW_HOMEPAGE),
+                                          sWindowsFolder, "\"" + sWindowsFolder + "\\uninstall.exe\" /S"})
             EXPECT_NE(entry.text.find(sValue), std::string::npos) << sValue << " missing:\n" << entry.text;
     }
 
@@ -95,7 +94,8 @@ protected:
         int nEntries = 0;
         for (const char* pszList : UNINSTALL_LISTS) {
             const std::string sText = Wine({"reg", "query", pszList, "/s"}).text;
-            for (std::size_t n = sText.find("DisplayName"); n != std::string::npos; n = sText.find("DisplayName", n + 1)) {
+            for (std::size_t n = sText.find("DisplayName"); n != std::string::npos;
+                 n = sText.find("DisplayName", n + 1)) {
                 const std::size_t nEnd = sText.find('\n', n);
                 const std::string sLine = sText.substr(n, nEnd == std::string::npos ? nEnd : nEnd - n);
                 nEntries += sLine.find("Brindlewick") != std::string::npos;
@@ -126,8 +126,8 @@ TEST_F(WindowsInstaller, InstallsSilentlyStartsFromItsShortcutAndUninstallsSilen
     // the game finds its pictures only if the shortcut starts it in its own.
     xh::Process game;
     const std::string sLog = (s.pDir->Path() / "game.log").string();
-    ASSERT_TRUE(game.Start({"wine", "start", "/wait", SHORTCUT}, s.prefix.Environment(), s.pDir->Path().string(),
-                           sLog));
+    ASSERT_TRUE(
+        game.Start({"wine", "start", "/wait", SHORTCUT}, s.prefix.Environment(), s.pDir->Path().string(), sLog));
     const Window window = xh::FindWindow(*s.pServer, "Brindlewick", 120s);
     ASSERT_NE(window, 0u) << "no game window; see " << sLog;
     EXPECT_TRUE(pk::ShowsTheFirstBoard(*s.pServer, window, TOLERANCE, 60s));

@@ -80,7 +80,8 @@ TEST(Notices, WebNamesEveryLibraryOfThePageAndItsFonts)
     // The page carries them beside itself.
     if (!fs::exists(BW_WEB_SITE_DIR "/index.html"))
         SKIP_OR_FAIL("the page is not built: run `make web`");
-    EXPECT_TRUE(pk::ReadFile(BW_WEB_SITE_DIR "/NOTICES.txt") == sNotices) << "the page's NOTICES.txt is not notices/web.txt";
+    EXPECT_TRUE(pk::ReadFile(BW_WEB_SITE_DIR "/NOTICES.txt") == sNotices)
+        << "the page's NOTICES.txt is not notices/web.txt";
 }
 
 }  // namespace

@@ -109,7 +109,10 @@ unsigned Le(const std::string& s, std::size_t n, int nBytes)
     return u;
 }
 
-std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
+std::size_t Align4(std::size_t n)
+{
+    return (n + 3) & ~std::size_t(3);
+}
 
 // UTF-16 text from n up to its terminator, kept to ASCII (the resource's
 // values here are); *pnEnd is past the terminator.

@@ -67,8 +67,8 @@ bool ReadVersionInfo(const std::string& sResource, VersionInfo* pInfo);
 }  // namespace pk
 
 // For a test body: a package not made yet fails under CI and skips elsewhere.
-#define PK_REQUIRE_FILE(path)                                                        \
-    do {                                                                             \
-        if (!std::filesystem::exists(path))                                          \
-            SKIP_OR_FAIL(std::string(path) + " is missing: run `make package`"); \
+#define PK_REQUIRE_FILE(path)                                                                                          \
+    do {                                                                                                               \
+        if (!std::filesystem::exists(path))                                                                            \
+            SKIP_OR_FAIL(std::string(path) + " is missing: run `make package`");                                       \
     } while (0)

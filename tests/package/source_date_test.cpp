@@ -43,7 +43,10 @@ std::int64_t Field(std::string_view s, int nBase)
     return bAny ? n : -1;
 }
 
-std::string Text(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+std::string Text(std::string_view s)
+{
+    return std::string(s.substr(0, s.find('\0')));
+}
 
 // ar's common format, as dpkg writes and reads it: 60-byte headers, members
 // padded to an even length.
@@ -199,7 +202,7 @@ TEST(SourceDate, ZipEntriesCarryItInUtcInPathOrderWithSetModesAndNoOwner)
                                                  "Brindlewick/brindlewick.exe", "Brindlewick/lamp.png"}));
 
     const std::time_t t = EPOCH;
-    std::tm tm {};
+    std::tm tm{};
     ASSERT_NE(::gmtime_r(&t, &tm), nullptr);
     const unsigned uDosDate = static_cast<unsigned>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
     const unsigned uDosTime = static_cast<unsigned>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);

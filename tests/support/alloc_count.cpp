@@ -35,7 +35,10 @@ bool Admit()
 
 }  // namespace
 
-std::size_t AllocationCount() { return g_nAllocations.load(); }
+std::size_t AllocationCount()
+{
+    return g_nAllocations.load();
+}
 
 void FailAllocationAfter(std::size_t nAfter)
 {
@@ -57,7 +60,10 @@ void* operator new(std::size_t nSize)
     throw std::bad_alloc();
 }
 
-void* operator new[](std::size_t nSize) { return operator new(nSize); }
+void* operator new[](std::size_t nSize)
+{
+    return operator new(nSize);
+}
 
 // The nothrow forms too, or their blocks would come from the library's own
 // allocator and go back through the free below.
@@ -66,8 +72,23 @@ void* operator new(std::size_t nSize, const std::nothrow_t&) noexcept
     return Admit() ? std::malloc(nSize ? nSize : 1) : nullptr;
 }
 
-void* operator new[](std::size_t nSize, const std::nothrow_t& tag) noexcept { return operator new(nSize, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t nSize, const std::nothrow_t& tag) noexcept
+{
+    return operator new(nSize, tag);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}

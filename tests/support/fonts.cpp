@@ -40,10 +40,17 @@ std::string XmlEscaped(const std::string& s)
     std::string sOut;
     for (char ch : s) {
         switch (ch) {
-        case '&': sOut += "&amp;"; break;
-        case '<': sOut += "&lt;"; break;
-        case '>': sOut += "&gt;"; break;
-        default: sOut.push_back(ch);
+        case '&':
+            sOut += "&amp;";
+            break;
+        case '<':
+            sOut += "&lt;";
+            break;
+        case '>':
+            sOut += "&gt;";
+            break;
+        default:
+            sOut.push_back(ch);
         }
     }
     return sOut;
@@ -116,8 +123,8 @@ void PinTestFonts(bool bWithKorean)
 {
     const std::string sDejaVu = TEST_FONTS_DEJAVU_DIR;
     std::vector<std::string> asFiles = {
-        sDejaVu + "/DejaVuSans.ttf",      sDejaVu + "/DejaVuSans-Bold.ttf",  sDejaVu + "/DejaVuSansMono.ttf",
-        sDejaVu + "/DejaVuSansMono-Bold.ttf", sDejaVu + "/DejaVuSerif.ttf", sDejaVu + "/DejaVuSerif-Bold.ttf",
+        sDejaVu + "/DejaVuSans.ttf",          sDejaVu + "/DejaVuSans-Bold.ttf", sDejaVu + "/DejaVuSansMono.ttf",
+        sDejaVu + "/DejaVuSansMono-Bold.ttf", sDejaVu + "/DejaVuSerif.ttf",     sDejaVu + "/DejaVuSerif-Bold.ttf",
     };
     if (bWithKorean) {
         const std::string sNanum = TEST_FONTS_NANUM_DIR;

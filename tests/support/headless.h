@@ -7,8 +7,7 @@
 #include <d3d9.h>
 
 // One windowed back buffer of nWidth x nHeight, discarded at each present.
-inline D3DPRESENT_PARAMETERS TestPresentParams(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, HWND hWnd,
-                                               UINT nInterval)
+inline D3DPRESENT_PARAMETERS TestPresentParams(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, HWND hWnd, UINT nInterval)
 {
     D3DPRESENT_PARAMETERS pp;
     std::memset(&pp, 0, sizeof pp);

@@ -16,18 +16,18 @@ inline bool InCI()
 }
 
 // Ends the test (or its SetUp) here, saying why.
-#define SKIP_OR_FAIL(why)                              \
-    do {                                               \
-        if (InCI())                                    \
-            FAIL() << (why) << ", and CI=true";        \
-        GTEST_SKIP() << (why);                         \
+#define SKIP_OR_FAIL(why)                                                                                              \
+    do {                                                                                                               \
+        if (InCI())                                                                                                    \
+            FAIL() << (why) << ", and CI=true";                                                                        \
+        GTEST_SKIP() << (why);                                                                                         \
     } while (0)
 
 // The same, when what the test needs is not present.
-#define REQUIRE_FIXTURE(bPresent, what)                      \
-    do {                                                     \
-        if (!(bPresent))                                     \
-            SKIP_OR_FAIL(std::string(what) + " is missing"); \
+#define REQUIRE_FIXTURE(bPresent, what)                                                                                \
+    do {                                                                                                               \
+        if (!(bPresent))                                                                                               \
+            SKIP_OR_FAIL(std::string(what) + " is missing");                                                           \
     } while (0)
 
 // Set by tests/wine-api's runner: the public-API suites run under Wine, whose
@@ -37,10 +37,10 @@ inline bool UnderWine()
     return std::getenv("BW_UNDER_WINE") != nullptr;
 }
 
-#define SKIP_UNDER_WINE(why)                                    \
-    do {                                                        \
-        if (UnderWine())                                        \
-            GTEST_SKIP() << "Wine parts from the documentation: " << (why); \
+#define SKIP_UNDER_WINE(why)                                                                                           \
+    do {                                                                                                               \
+        if (UnderWine())                                                                                               \
+            GTEST_SKIP() << "Wine parts from the documentation: " << (why);                                            \
     } while (0)
 
 // A failure so far, in the running test or an earlier one: what a test leaves

@@ -121,7 +121,8 @@ bool Site::Deploy(const std::string& sSiteDir, std::string* psWhy)
         *psWhy = "cannot copy " + sSiteDir + ": " + error.message();
         return false;
     }
-    if (xh::Run({"/usr/bin/python3", BW_SITE_WORKER_PY, BW_WORKER_TEMPLATE, m_sRoot}, {}, 60s, m_sDir + "/worker.log") != 0) {
+    if (xh::Run({"/usr/bin/python3", BW_SITE_WORKER_PY, BW_WORKER_TEMPLATE, m_sRoot}, {}, 60s,
+                m_sDir + "/worker.log") != 0) {
         *psWhy = "the service worker could not be written; see " + m_sDir + "/worker.log";
         return false;
     }
@@ -159,11 +160,12 @@ std::unique_ptr<Browser> Browser::Start(const std::string& sDriver, const std::s
     pBrowser->m_nRequestFd = ::open(sRequests.c_str(), O_RDWR | O_CLOEXEC);
     pBrowser->m_nAnswerFd = ::open(sAnswers.c_str(), O_RDWR | O_CLOEXEC);
     if (pBrowser->m_nRequestFd < 0 || pBrowser->m_nAnswerFd < 0 ||
-        !pBrowser->m_driver.Start({"node", fs::absolute(sDriver).string(), sChromium, sDir + "/profile", sRequests, sAnswers},
-                                  // Chromium keeps its crash reports, and GTK its settings cache, in
-                                  // the user's folders whatever the profile: here, in the test's.
-                                  {{"XDG_CONFIG_HOME", sDir + "/config"}, {"XDG_CACHE_HOME", sDir + "/cache"}}, sDir,
-                                  sDir + "/browser.log")) {
+        !pBrowser->m_driver.Start(
+            {"node", fs::absolute(sDriver).string(), sChromium, sDir + "/profile", sRequests, sAnswers},
+            // Chromium keeps its crash reports, and GTK its settings cache, in
+            // the user's folders whatever the profile: here, in the test's.
+            {{"XDG_CONFIG_HOME", sDir + "/config"}, {"XDG_CACHE_HOME", sDir + "/cache"}}, sDir,
+            sDir + "/browser.log")) {
         *psWhy = "the browser driver could not be started";
         return nullptr;
     }
@@ -199,7 +201,8 @@ bool Browser::Request(const nlohmann::json& request, nlohmann::json* pValue, std
     const auto tDeadline = std::chrono::steady_clock::now() + timeout;
     std::size_t nEnd;
     while ((nEnd = m_sPending.find('\n')) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !m_driver.Running()) {
             m_sError = m_driver.Running() ? "no answer in time to " + request.dump() : "the driver has ended";
             return false;

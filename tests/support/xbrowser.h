@@ -47,13 +47,13 @@ public:
     bool Create(const std::string& sPageDir, std::string* psWhy,
                 const std::vector<std::pair<std::string, std::string>>& aHeaders = {});
     bool Replace(const std::string& sName, const std::string& sFrom);  // another file under the name
-    bool Remove(const std::string& sName);                            // the server answers 404
+    bool Remove(const std::string& sName);                             // the server answers 404
     // Another build in place of the served one: sSiteDir's files, copied,
     // with the service worker written afresh for them, as the build does.
     bool Deploy(const std::string& sSiteDir, std::string* psWhy);
-    void StopServer() { m_server.Stop(); }                            // the host goes away
-    const std::string& Dir() const { return m_sDir; }                 // also a place for logs
-    const std::string& Root() const { return m_sRoot; }               // the page's files
+    void StopServer() { m_server.Stop(); }               // the host goes away
+    const std::string& Dir() const { return m_sDir; }    // also a place for logs
+    const std::string& Root() const { return m_sRoot; }  // the page's files
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/"; }
 
 private:

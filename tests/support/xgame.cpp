@@ -60,8 +60,8 @@ Texel Kind(std::uint32_t dwArgb)
 }
 
 // One lamp picture against cell nState of the sheet; the first mismatch in *psWhy.
-bool CheckCell(const Screen& screen, int nX0, int nY0, const xh::Image& sheet, int nState,
-               const xh::Image& background, int nTolerance, std::string* psWhy)
+bool CheckCell(const Screen& screen, int nX0, int nY0, const xh::Image& sheet, int nState, const xh::Image& background,
+               int nTolerance, std::string* psWhy)
 {
     // The one-pixel gap around a picture shows the background like a keyed
     // texel; past it lies the next lamp, which this cell cannot judge.
@@ -206,8 +206,7 @@ LampReport CheckLamps(const Screen& screen, const Board& board, const xh::Image&
 }
 
 bool WaitForBoard(const std::function<bool(xh::Image*)>& capture, const Board& board, const xh::Image& sheet,
-                  const xh::Image& background, int nTolerance, std::chrono::milliseconds timeout,
-                  LampReport* pReport)
+                  const xh::Image& background, int nTolerance, std::chrono::milliseconds timeout, LampReport* pReport)
 {
     return xh::WaitFor(
         [&] {

@@ -21,14 +21,14 @@ namespace xg {
 
 constexpr int BB_WIDTH = 640;
 constexpr int BB_HEIGHT = 480;
-constexpr int CELL = 23;    // one lamp picture
+constexpr int CELL = 23;  // one lamp picture
 constexpr int PITCH = 24;
 
 struct Board {
     int nCols = 0;
     int nRows = 0;
     int nMoves = 0;
-    std::vector<int> anLamp;   // [col * nRows + row]
+    std::vector<int> anLamp;  // [col * nRows + row]
     std::vector<int> anMoveX;
     std::vector<int> anMoveY;
     int At(int nCol, int nRow) const { return anLamp[static_cast<std::size_t>(nCol * nRows + nRow)]; }
@@ -70,7 +70,7 @@ struct Range {
 };
 
 struct LampReport {
-    int nChecked = 0;                 // lamps that matched their expected cell
+    int nChecked = 0;                  // lamps that matched their expected cell
     std::vector<std::string> aErrors;  // one line per lamp that did not
 };
 
@@ -83,8 +83,7 @@ LampReport CheckLamps(const Screen& screen, const Board& board, const xh::Image&
 // wrong. capture fills a client-area image, false when it could not; the last
 // report, which says what differed, is left in *pReport.
 bool WaitForBoard(const std::function<bool(xh::Image*)>& capture, const Board& board, const xh::Image& sheet,
-                  const xh::Image& background, int nTolerance, std::chrono::milliseconds timeout,
-                  LampReport* pReport);
+                  const xh::Image& background, int nTolerance, std::chrono::milliseconds timeout, LampReport* pReport);
 // The state (0 or 1) that lamp (nCol, nRow) shows, or -1 when it shows neither cell.
 int ShownState(const Screen& screen, const Board& board, int nCol, int nRow, const xh::Image& sheet,
                const xh::Image& background, int nTolerance);

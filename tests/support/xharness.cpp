@@ -50,8 +50,8 @@ std::string WindowName(Display* pDisplay, Window xw)
     int nFormat = 0;
     unsigned long nItems = 0, nAfter = 0;
     unsigned char* pData = nullptr;
-    if (XGetWindowProperty(pDisplay, xw, atomNetName, 0, 1024, False, atomUtf8, &atomType, &nFormat, &nItems,
-                           &nAfter, &pData) == Success &&
+    if (XGetWindowProperty(pDisplay, xw, atomNetName, 0, 1024, False, atomUtf8, &atomType, &nFormat, &nItems, &nAfter,
+                           &pData) == Success &&
         pData != nullptr) {
         if (atomType == atomUtf8 && nFormat == 8)
             sName.assign(reinterpret_cast<const char*>(pData), nItems);
@@ -70,8 +70,7 @@ std::string WindowName(Display* pDisplay, Window xw)
 Window FindIn(Display* pDisplay, Window xw, const std::string& sTitle)
 {
     XWindowAttributes attr;
-    if (XGetWindowAttributes(pDisplay, xw, &attr) && attr.map_state == IsViewable &&
-        WindowName(pDisplay, xw) == sTitle)
+    if (XGetWindowAttributes(pDisplay, xw, &attr) && attr.map_state == IsViewable && WindowName(pDisplay, xw) == sTitle)
         return xw;
     Window xwRoot = 0, xwParent = 0;
     Window* pChildren = nullptr;
@@ -293,7 +292,7 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy,
         }
         const std::string sRc = pServer->m_pWmDir->Path("twmrc");
         std::ofstream(sRc) << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                                "IconFont \"fixed\"\nIconManagerFont \"fixed\"\nRandomPlacement\nNoGrabServer\n";
+                              "IconFont \"fixed\"\nIconManagerFont \"fixed\"\nRandomPlacement\nNoGrabServer\n";
         if (!pServer->m_wm.Start({"twm", "-f", sRc}, {{"DISPLAY", pServer->m_sName}}, "", "/dev/null")) {
             *psWhy = "twm could not be started";
             return nullptr;

@@ -48,8 +48,7 @@ public:
     ~Process();
 
     // aArgs[0] is looked up in PATH; sLog empty keeps the test's own output.
-    bool Start(const std::vector<std::string>& aArgs, const Env& env, const std::string& sCwd,
-               const std::string& sLog);
+    bool Start(const std::vector<std::string>& aArgs, const Env& env, const std::string& sCwd, const std::string& sLog);
     bool Running();
     // True when the process ended within the timeout; its exit code (or
     // 128 + signal) goes to *pnExitCode.
@@ -81,12 +80,12 @@ Env BuiltLocale(const std::string& sName, const std::string& sDir, std::string* 
 
 // Starts a private Xvfb (with twm if bWindowManager) into pServer, or ends
 // the test saying why, skipped or, under CI=true, failed (skip.h's SKIP_OR_FAIL).
-#define REQUIRE_XSERVER(pServer, bWindowManager)                           \
-    do {                                                                   \
-        std::string sWhyNoServer;                                          \
-        (pServer) = xh::XServer::Start((bWindowManager), &sWhyNoServer);   \
-        if (!(pServer))                                                    \
-            SKIP_OR_FAIL(sWhyNoServer);                                    \
+#define REQUIRE_XSERVER(pServer, bWindowManager)                                                                       \
+    do {                                                                                                               \
+        std::string sWhyNoServer;                                                                                      \
+        (pServer) = xh::XServer::Start((bWindowManager), &sWhyNoServer);                                               \
+        if (!(pServer))                                                                                                \
+            SKIP_OR_FAIL(sWhyNoServer);                                                                                \
     } while (0)
 
 // A private Xvfb (1024 x 768 x 24 unless asked) on a free display, optionally with twm.

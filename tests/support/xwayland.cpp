@@ -113,7 +113,8 @@ bool ReadPpm(const std::string& sPath, xh::Image* pImage)
     pImage->height = nHeight;
     pImage->argb.resize(static_cast<std::size_t>(nWidth) * nHeight);
     for (std::size_t i = 0; i < pImage->argb.size(); i++)
-        pImage->argb[i] = 0xFF000000u | std::uint32_t{ab[3 * i]} << 16 | std::uint32_t{ab[3 * i + 1]} << 8 | ab[3 * i + 2];
+        pImage->argb[i] =
+            0xFF000000u | std::uint32_t{ab[3 * i]} << 16 | std::uint32_t{ab[3 * i + 1]} << 8 | ab[3 * i + 2];
     return true;
 }
 
@@ -225,8 +226,8 @@ std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy, bool bXwayland
     ::mkdir(sHome.c_str(), 0700);
     // Windows have no frame, so that a size asked for a window is its
     // client's; a new one is tiled.
-    std::ofstream(sConfig) << "output HEADLESS-1 resolution " << SCREEN_WIDTH << "x" << SCREEN_HEIGHT
-                           << "\nxwayland " << (bXwayland ? "force" : "disable")
+    std::ofstream(sConfig) << "output HEADLESS-1 resolution " << SCREEN_WIDTH << "x" << SCREEN_HEIGHT << "\nxwayland "
+                           << (bXwayland ? "force" : "disable")
                            << "\nfocus_follows_mouse no\ndefault_border none\ndefault_floating_border none\n";
     // Xwayland as sway starts it refuses clients of another uid, the tests'.
     const std::string sXwayland = pSway->m_sDir + "/xwayland";

@@ -38,13 +38,13 @@ constexpr int SCREEN_HEIGHT = 800;
 
 // A window as sway's tree describes it.
 struct View {
-    long nId = 0;            // sway's con_id, for [con_id=N] commands
+    long nId = 0;  // sway's con_id, for [con_id=N] commands
     int nPid = 0;
-    std::string sName;       // the title
-    std::string sAppId;      // a Wayland client's
-    std::string sClass;      // an X client's (WM_CLASS), through Xwayland
+    std::string sName;   // the title
+    std::string sAppId;  // a Wayland client's
+    std::string sClass;  // an X client's (WM_CLASS), through Xwayland
     bool bFloating = false;
-    xh::Rect content;        // the client's area, absolute on the output
+    xh::Rect content;  // the client's area, absolute on the output
 };
 
 class Compositor {
@@ -88,11 +88,11 @@ private:
     bool OpenPointer(std::string* psWhy);
 
     std::unique_ptr<ScratchDir> m_pDir;
-    std::string m_sDir;      // m_pDir's
-    std::string m_sRuntime;  // XDG_RUNTIME_DIR
-    std::string m_sSocket;   // the Wayland socket, absolute
-    std::string m_sIpc;      // sway's IPC socket
-    std::string m_sXDisplay; // ":N" of its Xwayland
+    std::string m_sDir;       // m_pDir's
+    std::string m_sRuntime;   // XDG_RUNTIME_DIR
+    std::string m_sSocket;    // the Wayland socket, absolute
+    std::string m_sIpc;       // sway's IPC socket
+    std::string m_sXDisplay;  // ":N" of its Xwayland
     xh::Env m_env;
     xh::Process m_sway;
     struct Pointer;

@@ -115,8 +115,9 @@ bool WinePrefix::Create(const std::string& sPath, const std::string& sDisplay, c
     const bool bEnded = bStarted && boot.WaitExit(timeout, &nExit);
     m_fBootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     if (!bEnded || nExit != 0) {
-        *psWhy = (bEnded ? "wineboot -i ended with " + std::to_string(nExit) : std::string("wineboot -i did not finish")) +
-                 " (see " + sPath + ".boot.log)";
+        *psWhy =
+            (bEnded ? "wineboot -i ended with " + std::to_string(nExit) : std::string("wineboot -i did not finish")) +
+            " (see " + sPath + ".boot.log)";
         return false;
     }
     return true;

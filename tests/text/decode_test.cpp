@@ -51,11 +51,21 @@ TEST(TxtDecodeAnsi, BadBytesBecomeReplacementAndDecodingResumes)
     };
     const Case aCases[] = {
         {"lone 0x80", "\x80", U"\uFFFD"},
-        {"0xFF between letters", "A\xFF" "B", U"A\uFFFDB"},
+        {"0xFF between letters",
+         "A\xFF"
+         "B",
+         U"A\uFFFDB"},
         {"lead byte at the end", "AB\xB5", U"AB\uFFFD"},
-        {"lead byte before a digit keeps the digit", "\xB5" "1", U"\uFFFD" "1"},
+        {"lead byte before a digit keeps the digit",
+         "\xB5"
+         "1",
+         U"\uFFFD"
+         "1"},
         {"lead byte before a space keeps the space", "\xB5 \xB5\xB8", U"\uFFFD 돋"},
-        {"unmapped pair is one character", "\xC9\xA1" "x", U"\uFFFDx"},
+        {"unmapped pair is one character",
+         "\xC9\xA1"
+         "x",
+         U"\uFFFDx"},
         {"unmapped pair at the top", "\xFE\xFE\xB5\xB8", U"\uFFFD돋"},
         {"extended lead with a trail past its range", "\xC6\x53", U"\uFFFD"},
         {"several in a row", "\x80\x80\xFF", U"\uFFFD\uFFFD\uFFFD"},
@@ -96,13 +106,19 @@ TEST(TxtUtf8, EncodesEveryLengthAndReplacesWhatHasNoForm)
         const char* pszExpected;
     };
     const Case aCases[] = {
-        {U'\x01', "\x01"},         {U'\x7F', "\x7F"},
-        {0x80, "\xC2\x80"},        {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"},   {0xC774, "\xEC\x9D\xB4"},
-        {0xFFFF, "\xEF\xBF\xBF"},  {0x10000, "\xF0\x90\x80\x80"},
+        {U'\x01', "\x01"},
+        {U'\x7F', "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xC774, "\xEC\x9D\xB4"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
         {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-        {0xD800, "\xEF\xBF\xBD"},  {0xDFFF, "\xEF\xBF\xBD"},  // surrogates
-        {0x110000, "\xEF\xBF\xBD"}, {0xFFFFFFFF, "\xEF\xBF\xBD"},
+        {0xD800, "\xEF\xBF\xBD"},
+        {0xDFFF, "\xEF\xBF\xBD"},  // surrogates
+        {0x110000, "\xEF\xBF\xBD"},
+        {0xFFFFFFFF, "\xEF\xBF\xBD"},
     };
     for (const Case& c : aCases)
         EXPECT_EQ(TxtUtf8(std::u32string(1, c.ch)), c.pszExpected) << std::hex << "U+" << std::uint32_t{c.ch};

@@ -13,9 +13,15 @@ namespace {
 
 const std::u32string FACE_NAME = U"돋음";  // the program's face name; no font carries it
 
-std::string FileName(const TxtFace& face) { return std::filesystem::path(face.FilePath()).filename().string(); }
+std::string FileName(const TxtFace& face)
+{
+    return std::filesystem::path(face.FilePath()).filename().string();
+}
 
-std::string FolderOf(const TxtFace& face) { return std::filesystem::path(face.FilePath()).parent_path().string(); }
+std::string FolderOf(const TxtFace& face)
+{
+    return std::filesystem::path(face.FilePath()).parent_path().string();
+}
 
 int InkOf(const TxtGlyph& glyph)
 {

@@ -106,7 +106,9 @@ TEST_F(PageFonts, TheKoreanFaceHoldsTheBoxesTexts)
     for (const auto& an : EXTREMES)
         EXPECT_EQ(TxtUtf8(Missing(face, SizeWarning(an[0], an[1], an[1], an[0]))), "");
     for (const char* pszReason : STOP_REASONS)
-        EXPECT_EQ(TxtUtf8(Missing(face, TxtDecodeAnsi(("Brindlewick cannot start: " + std::string(pszReason) + ".").c_str()))), "");
+        EXPECT_EQ(TxtUtf8(Missing(
+                      face, TxtDecodeAnsi(("Brindlewick cannot start: " + std::string(pszReason) + ".").c_str()))),
+                  "");
     EXPECT_EQ(TxtUtf8(Missing(face, U"OK0123456789-")), "");
     // What no text of the program holds is left out: the cut is real.
     EXPECT_EQ(FT_Get_Char_Index(face, U'힣'), 0u);
@@ -120,8 +122,8 @@ TEST_F(PageFonts, TheKoreanFaceGoesByANameOfItsOwn)
     FT_Face face = Open("BrindlewickGothic.ttf");
     ASSERT_NE(face, nullptr);
     EXPECT_STREQ(face->family_name, "Brindlewick Gothic");
-    const FT_UShort aNaming[] = {TT_NAME_ID_FONT_FAMILY,        TT_NAME_ID_UNIQUE_ID,       TT_NAME_ID_FULL_NAME,
-                                 TT_NAME_ID_PS_NAME,            TT_NAME_ID_TYPOGRAPHIC_FAMILY, TT_NAME_ID_MAC_FULL_NAME,
+    const FT_UShort aNaming[] = {TT_NAME_ID_FONT_FAMILY, TT_NAME_ID_UNIQUE_ID,          TT_NAME_ID_FULL_NAME,
+                                 TT_NAME_ID_PS_NAME,     TT_NAME_ID_TYPOGRAPHIC_FAMILY, TT_NAME_ID_MAC_FULL_NAME,
                                  TT_NAME_ID_WWS_FAMILY};
     int nNames = 0;
     for (FT_UInt i = 0; i < FT_Get_Sfnt_Name_Count(face); i++) {

@@ -109,13 +109,13 @@ protected:
         const bool bSized = xh::WaitFor(
             [&] {
                 xh::Image client;
-                return CaptureClient(&client) && m_view.bFloating && client.width == nWidth &&
-                       client.height == nHeight;
+                return CaptureClient(&client) && m_view.bFloating && client.width == nWidth && client.height == nHeight;
             },
             15s);
         if (!bSized)
-            return ::testing::AssertionFailure() << "the window is " << m_view.content.width << " x "
-                                                 << m_view.content.height << (m_view.bFloating ? ", floating" : ", tiled");
+            return ::testing::AssertionFailure()
+                   << "the window is " << m_view.content.width << " x " << m_view.content.height
+                   << (m_view.bFloating ? ", floating" : ", tiled");
         return ::testing::AssertionSuccess();
     }
 
@@ -124,8 +124,8 @@ protected:
         const xg::Screen screen = Capture();
         int nX = 0, nY = 0;
         xg::LampOrigin(m_board, nCol, nRow, &nX, &nY);
-        ASSERT_TRUE(m_pSway->Click(m_view.content.x + screen.ClientX(nX + 11), m_view.content.y + screen.ClientY(nY + 11),
-                                   nButton));
+        ASSERT_TRUE(m_pSway->Click(m_view.content.x + screen.ClientX(nX + 11),
+                                   m_view.content.y + screen.ClientY(nY + 11), nButton));
         ASSERT_TRUE(m_pSway->Park());
     }
 
@@ -255,10 +255,11 @@ TEST_F(WaylandGame, AWrongSizedBackgroundWarnsFirstInAModalBoxThenTheGameGoesOn)
     ASSERT_TRUE(WaitForBox("background.jpg", &box)) << "no warning box\n" << ReadLog();
     EXPECT_TRUE(box.bFloating) << "the box is tiled beside its owner, not its dialog";
     EXPECT_EQ(box.sAppId, APP_ID);
-    ASSERT_TRUE(m_pSway->Click(box.content.x + box.content.width - 12 - 44, box.content.y + box.content.height - 24, 1));
+    ASSERT_TRUE(
+        m_pSway->Click(box.content.x + box.content.width - 12 - 44, box.content.y + box.content.height - 24, 1));
     ASSERT_TRUE(m_pSway->Park());
-    ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; },
-                            15s))
+    ASSERT_TRUE(
+        xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed; the game " << (m_game.Running() ? "runs" : "has ended") << "\n"
         << ReadLog();
     EXPECT_TRUE(Shows(m_board));

@@ -61,9 +61,9 @@ protected:
             return layout;
         layout.nWidth = a[0].get<int>();
         layout.nHeight = a[1].get<int>();
-        double* apd[] = {&layout.dCssLeft,    &layout.dCssTop,     &layout.dCssWidth,   &layout.dCssHeight,
-                         &layout.dFrameLeft,  &layout.dFrameTop,   &layout.dFrameWidth, &layout.dFrameHeight,
-                         &layout.dViewWidth,  &layout.dViewHeight, &layout.dRatio,      &layout.dScrollWidth,
+        double* apd[] = {&layout.dCssLeft,     &layout.dCssTop,     &layout.dCssWidth,   &layout.dCssHeight,
+                         &layout.dFrameLeft,   &layout.dFrameTop,   &layout.dFrameWidth, &layout.dFrameHeight,
+                         &layout.dViewWidth,   &layout.dViewHeight, &layout.dRatio,      &layout.dScrollWidth,
                          &layout.dScrollHeight};
         for (std::size_t i = 0; i < std::size(apd); i++)
             *apd[i] = a[i + 2].get<double>();
@@ -129,7 +129,8 @@ protected:
                                                    " return [r.left + r.width / 2, r.top + r.height / 2]; })()");
         const Layout layout = Measure();
         *pnX = static_cast<int>(std::floor((at[0].get<double>() - layout.dCssLeft) * layout.nWidth / layout.dCssWidth));
-        *pnY = static_cast<int>(std::floor((at[1].get<double>() - layout.dCssTop) * layout.nHeight / layout.dCssHeight));
+        *pnY =
+            static_cast<int>(std::floor((at[1].get<double>() - layout.dCssTop) * layout.nHeight / layout.dCssHeight));
     }
 
     void ClickLamp(int nCol, int nRow, const char* pszButton)
@@ -204,7 +205,6 @@ protected:
     }
 
     bool Ended() { return m_pBrowser->Eval("document.body.className") == "ended"; }
-
 };
 
 TEST_F(BrowserGame, ThePageShowsTheWindowAndItsFirstFrame)
@@ -238,8 +238,8 @@ TEST_F(BrowserGame, NothingWhiteIsShownAndLoadingCountsItsBytes)
               "rgb(13, 17, 26)");
     EXPECT_EQ(m_pBrowser->Eval("window.__bwFrames.length > 0 && window.__bwFrames.every((f) => !f.white)"), true);
     std::uintmax_t nBytes = 0;
-    for (const char* pszFile : {"brindlewick.wasm", "background.jpg", "lamp.png", "fonts/DejaVuSans-Bold.ttf",
-                                "fonts/BrindlewickGothic.ttf"})
+    for (const char* pszFile :
+         {"brindlewick.wasm", "background.jpg", "lamp.png", "fonts/DejaVuSans-Bold.ttf", "fonts/BrindlewickGothic.ttf"})
         nBytes += std::filesystem::file_size(m_site.Root() + "/" + pszFile);
     char szWant[64];
     std::snprintf(szWant, sizeof szWant, "%.1f MB of %.1f MB", nBytes / 1048576.0, nBytes / 1048576.0);

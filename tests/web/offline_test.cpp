@@ -53,7 +53,8 @@ protected:
                 if (!m_pBrowser->Canvas(&canvas) || canvas.width < 1 || canvas.height < 1)
                     return false;
                 for (std::size_t i = 0; i < apFrames.size() && nShown < 0; i++) {
-                    const std::vector<std::uint32_t> aWant = bw::StretchedFrame(*apFrames[i], canvas.width, canvas.height);
+                    const std::vector<std::uint32_t> aWant =
+                        bw::StretchedFrame(*apFrames[i], canvas.width, canvas.height);
                     bool bSame = canvas.argb.size() == aWant.size();
                     for (std::size_t p = 0; bSame && p < canvas.argb.size(); p++)
                         bSame = ((canvas.argb[p] ^ aWant[p]) & 0xFFFFFF) == 0;
@@ -117,7 +118,8 @@ TEST_F(OfflineSite, ANewBuildIsTakenWholeWithinAReloadOrTwo)
     sPage.replace(sPage.find("<head>"), 6, "<head><meta name=\"bw-build\" content=\"B\">");
     std::ofstream(sB + "/index.html") << sPage;
     std::ofstream(sB + "/brindlewick.js", std::ios::app) << "\nwindow.bwBuild = \"B\";\n";
-    ASSERT_EQ(xh::Run({"convert", "-size", "640x480", "xc:#204060", "-quality", "95", sB + "/background.jpg"}, {}, 30s), 0);
+    ASSERT_EQ(xh::Run({"convert", "-size", "640x480", "xc:#204060", "-quality", "95", sB + "/background.jpg"}, {}, 30s),
+              0);
     std::vector<std::uint32_t> aFrameB;
     ASSERT_TRUE(bw::ReferenceFrame(sB, bw::StateOf(m_board, 0), &aFrameB));
     std::string sWhy;
@@ -141,7 +143,8 @@ TEST_F(OfflineSite, ANewBuildIsTakenWholeWithinAReloadOrTwo)
     EXPECT_TRUE(sSecond == R"(["A","A"] A)" || sSecond == R"(["B","B"] B)") << sSecond;
 
     // The reload that follows B's install runs B.
-    const std::string sCacheReady = "caches.has('" + sCacheB + "').then((b) => b && navigator.serviceWorker"
+    const std::string sCacheReady = "caches.has('" + sCacheB +
+                                    "').then((b) => b && navigator.serviceWorker"
                                     ".getRegistration()).then((r) => !!r && !r.installing && !r.waiting)";
     ASSERT_TRUE(xh::WaitFor([&] { return m_pBrowser->Eval(sCacheReady) == true; }, 60s)) << m_pBrowser->Error();
     ASSERT_TRUE(Visit());
@@ -159,9 +162,9 @@ TEST_F(OfflineSite, ChromiumOffersToInstallThePage)
     std::string sErrors;
     ASSERT_TRUE(m_pBrowser->InstallabilityErrors(&sErrors)) << m_pBrowser->Error();
     EXPECT_EQ(sErrors, "");
-    const nlohmann::json manifest = m_pBrowser->Eval(
-        "fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json())"
-        ".then((m) => [m.display, m.icons.map((i) => i.sizes).join(' ')])");
+    const nlohmann::json manifest =
+        m_pBrowser->Eval("fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json())"
+                         ".then((m) => [m.display, m.icons.map((i) => i.sizes).join(' ')])");
     EXPECT_EQ(manifest, nlohmann::json::array({"standalone", "192x192 512x512"}));
 }
 
@@ -199,10 +202,13 @@ for path, encoding, since in json.loads(sys.argv[2]):
     out.append([r.status, r.getheader("Content-Type"), r.getheader("Content-Encoding"), r.getheader("Cache-Control"), len(body)])
 open(sys.argv[3], "w").write(json.dumps(out))
 )";
-    const nlohmann::json requests = nlohmann::json::array(
-        {{"/brindlewick.wasm", "gzip, deflate", false}, {"/brindlewick.wasm", "identity", false},
-         {"/", "gzip", false}, {"/background.jpg", "gzip", false}, {"/manifest.webmanifest", "gzip", false},
-         {"/index.html", "gzip", true}, {"/no-such-file", "gzip", false}});
+    const nlohmann::json requests = nlohmann::json::array({{"/brindlewick.wasm", "gzip, deflate", false},
+                                                           {"/brindlewick.wasm", "identity", false},
+                                                           {"/", "gzip", false},
+                                                           {"/background.jpg", "gzip", false},
+                                                           {"/manifest.webmanifest", "gzip", false},
+                                                           {"/index.html", "gzip", true},
+                                                           {"/no-such-file", "gzip", false}});
     const std::string sOut = site.Dir() + "/answers.json";
     ASSERT_EQ(xh::Run({"/usr/bin/python3", "-c", sScript, site.Url(), requests.dump(), sOut}, {}, 60s,
                       site.Dir() + "/client.log"),
@@ -210,7 +216,9 @@ open(sys.argv[3], "w").write(json.dumps(out))
     std::ifstream in(sOut);
     const nlohmann::json answers = nlohmann::json::parse(in, nullptr, false);
     ASSERT_TRUE(answers.is_array() && answers.size() == requests.size());
-    const auto size = [&](const char* pszName) { return static_cast<long>(fs::file_size(std::string(BW_WEB_DIR) + "/" + pszName)); };
+    const auto size = [&](const char* pszName) {
+        return static_cast<long>(fs::file_size(std::string(BW_WEB_DIR) + "/" + pszName));
+    };
     const nlohmann::json want = nlohmann::json::array({
         {200, "application/wasm", "gzip", "no-cache", size("brindlewick.wasm")},
         {200, "application/wasm", nullptr, "no-cache", size("brindlewick.wasm")},

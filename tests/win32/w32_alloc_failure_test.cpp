@@ -45,8 +45,8 @@ Outcome WindowLife()
         if (!check(RegisterClassExA(&wc) != 0))
             return outcome;
         // A title in code page 949, decoded for the window manager.
-        const HWND hWnd = CreateWindowExA(0, "AllocationFailure", "\xB8\xD5\xC0\xCC\xB6\xF3", WS_OVERLAPPEDWINDOW,
-                                          10, 10, 200, 100, GetDesktopWindow(), NULL, NULL, NULL);
+        const HWND hWnd = CreateWindowExA(0, "AllocationFailure", "\xB8\xD5\xC0\xCC\xB6\xF3", WS_OVERLAPPEDWINDOW, 10,
+                                          10, 200, 100, GetDesktopWindow(), NULL, NULL, NULL);
         if (check(hWnd != NULL)) {
             ShowWindow(hWnd, SW_SHOWDEFAULT);
             for (int i = 0; i < 40; i++)  // more than a queue's first block

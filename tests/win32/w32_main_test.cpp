@@ -27,8 +27,8 @@ std::string RunProbe(const std::string& sArgs, int* pnExit)
 TEST(MainEntry, WinMainGetsTheCommandLineAfterTheProgramNameAndItsResultIsTheExitCode)
 {
     struct Case {
-        std::string sArgs;      // as the shell sees them
-        std::string sCmdLine;   // what WinMain must get
+        std::string sArgs;     // as the shell sees them
+        std::string sCmdLine;  // what WinMain must get
     };
     const Case aCases[] = {
         {"args", "args"},

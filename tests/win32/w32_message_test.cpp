@@ -146,7 +146,7 @@ TEST_F(MessageTest, KeysBecomeVirtualKeysAndTranslateToCharacters)
         Uint16 nMod;
         UINT uDown;
         WPARAM wVk;
-        UINT uChar;    // 0: no character
+        UINT uChar;  // 0: no character
         WPARAM wChar;
         bool bExtended;
     };
@@ -234,8 +234,8 @@ TEST_F(MessageTest, CloseBoxAndAltF4CloseAndDestroyTheWindow)
             DispatchMessageA(&msg);
         }
         const std::vector<W32Logged> aLogged = LoggedFor(hWnd);
-        const auto it = std::find_if(aLogged.begin(), aLogged.end(),
-                                     [](const W32Logged& l) { return l.uMsg == WM_SYSCOMMAND; });
+        const auto it =
+            std::find_if(aLogged.begin(), aLogged.end(), [](const W32Logged& l) { return l.uMsg == WM_SYSCOMMAND; });
         ASSERT_NE(it, aLogged.end());
         EXPECT_EQ(it->wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
         EXPECT_FALSE(IsWindow(hWnd));

@@ -42,8 +42,8 @@ static HWND MakeProbeWindow(HINSTANCE hInstance, const char* pszTitle)
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = "W32Probe";
     RegisterClassExA(&wc);
-    HWND hWnd = CreateWindowExA(0, "W32Probe", pszTitle, WS_OVERLAPPEDWINDOW, 100, 100, 648, 514,
-                                GetDesktopWindow(), NULL, hInstance, NULL);
+    HWND hWnd = CreateWindowExA(0, "W32Probe", pszTitle, WS_OVERLAPPEDWINDOW, 100, 100, 648, 514, GetDesktopWindow(),
+                                NULL, hInstance, NULL);
     if (hWnd) {
         ShowWindow(hWnd, SW_SHOWDEFAULT);
         UpdateWindow(hWnd);
@@ -73,8 +73,8 @@ static int RunLoop()
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd)
 {
     if (std::strncmp(lpCmdLine, "args", 4) == 0) {
-        std::printf("cmdline [%s]\nshow %d\ninstance %s\nprev %s\n", lpCmdLine, nShowCmd,
-                    hInstance ? "set" : "null", hPrevInstance ? "set" : "null");
+        std::printf("cmdline [%s]\nshow %d\ninstance %s\nprev %s\n", lpCmdLine, nShowCmd, hInstance ? "set" : "null",
+                    hPrevInstance ? "set" : "null");
         return 42;
     }
     if (std::strcmp(lpCmdLine, "click") == 0) {
@@ -86,9 +86,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         if (hWnd == NULL)
             return 1;
         // "이미지 크기가 다릅니다. 입력값 = (640, 480). 실제값 = (800, 600)" in code page 949.
-        const char szText[] =
-            "\xC0\xCC\xB9\xCC\xC1\xF6 \xC5\xA9\xB1\xE2\xB0\xA1 \xB4\xD9\xB8\xA8\xB4\xCF\xB4\xD9. "
-            "\xC0\xD4\xB7\xC2\xB0\xAA = (640, 480). \xBD\xC7\xC1\xA6\xB0\xAA = (800, 600)";
+        const char szText[] = "\xC0\xCC\xB9\xCC\xC1\xF6 \xC5\xA9\xB1\xE2\xB0\xA1 \xB4\xD9\xB8\xA8\xB4\xCF\xB4\xD9. "
+                              "\xC0\xD4\xB7\xC2\xB0\xAA = (640, 480). \xBD\xC7\xC1\xA6\xB0\xAA = (800, 600)";
         const int nResult = MessageBoxA(hWnd, szText, "background.jpg", MB_OK);
         std::printf("result %d\n", nResult);
         std::fflush(stdout);

@@ -23,8 +23,8 @@ constexpr Uint32 HOLD_MS = 500;
 struct Step {
     Uint32 uType;  // SDL_FINGERDOWN, SDL_FINGERMOTION or SDL_FINGERUP
     SDL_FingerID nFinger;
-    int x, y;      // client pixels: the event carries the pixel's centre, normalised
-    Uint32 dwAt;   // milliseconds into the script
+    int x, y;     // client pixels: the event carries the pixel's centre, normalised
+    Uint32 dwAt;  // milliseconds into the script
 };
 
 struct Message {
@@ -175,6 +175,8 @@ inline void ExpectMessages(const std::vector<MSG>& aMsg, const std::vector<Messa
 inline const std::vector<Case>& Cases()
 {
     constexpr Uint32 D = SDL_FINGERDOWN, M = SDL_FINGERMOTION, U = SDL_FINGERUP;
+    // A case a few lines: its name, its steps and what it must give.
+    // clang-format off
     static const std::vector<Case> aCases = {
         {"a tap", {{D, 1, 100, 60, 0}, {U, 1, 100, 60, 80}}, Click(false, 100, 60, 80)},
         {"taps in the corners",
@@ -212,6 +214,7 @@ inline const std::vector<Case>& Cases()
          Click(false, 100, 60, 60) + Click(false, 100, 60, 180)},
         {"a mouse that SDL reports as touches too", {{D, 1, 100, 60, 0}, {U, 1, 100, 60, 80}}, {}, SDL_MOUSE_TOUCHID},
     };
+    // clang-format on
     return aCases;
 }
 

@@ -123,7 +123,8 @@ TEST_F(WindowTest, ScreenChangesBumpTheEpochAndAskForPaint)
         EXPECT_NE(W32ScreenEpoch(m_hWnd), nEpoch);
         const bool bPainted = std::any_of(aMsg.begin(), aMsg.end(), [](const MSG& m) { return m.message == WM_PAINT; });
         EXPECT_EQ(bPainted, c.wSize != SIZE_MINIMIZED);
-        const auto it = std::find_if(g_aLog.begin(), g_aLog.end(), [](const W32Logged& l) { return l.uMsg == WM_SIZE; });
+        const auto it =
+            std::find_if(g_aLog.begin(), g_aLog.end(), [](const W32Logged& l) { return l.uMsg == WM_SIZE; });
         if (c.wSize == ~WPARAM{0}) {
             EXPECT_EQ(it, g_aLog.end());
             continue;

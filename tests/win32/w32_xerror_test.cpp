@@ -44,8 +44,8 @@ LRESULT CALLBACK PlainProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "XErrorProbe";
     RegisterClassExA(&wc);
-    const HWND hWnd = CreateWindowExA(0, "XErrorProbe", "X errors", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, NULL, NULL,
-                                      NULL, NULL);
+    const HWND hWnd =
+        CreateWindowExA(0, "XErrorProbe", "X errors", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, NULL, NULL, NULL, NULL);
     if (hWnd == NULL)
         std::_Exit(10);
     ShowWindow(hWnd, SW_SHOW);

@@ -46,10 +46,7 @@ bool WaitDrawn(const xh::XServer& server, Window wBox, xh::Image* pBox)
 
 class XWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_XSERVER(m_pServer, false);
-    }
+    void SetUp() override { REQUIRE_XSERVER(m_pServer, false); }
 
     void TearDown() override { m_probe.Stop(); }
 
@@ -119,8 +116,10 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
         std::function<void(const xh::XServer&, Window, const xh::Rect&)> fnDismiss;
     };
     const Case aCases[] = {
-        {"Space", [](const xh::XServer& server, Window w, const xh::Rect&) { ASSERT_TRUE(xh::Key(server, w, "space")); }},
-        {"Escape", [](const xh::XServer& server, Window w, const xh::Rect&) { ASSERT_TRUE(xh::Key(server, w, "Escape")); }},
+        {"Space",
+         [](const xh::XServer& server, Window w, const xh::Rect&) { ASSERT_TRUE(xh::Key(server, w, "space")); }},
+        {"Escape",
+         [](const xh::XServer& server, Window w, const xh::Rect&) { ASSERT_TRUE(xh::Key(server, w, "Escape")); }},
         {"OK button",
          [](const xh::XServer& server, Window w, const xh::Rect& rect) {
              // The button sits at the bottom right, 88 x 28, 12 pixels in.
@@ -137,8 +136,9 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
         xh::Process probe;
         m_sLog = m_dir.Path("probe_dismiss.log");
         std::remove(m_sLog.c_str());  // the last case's
-        ASSERT_TRUE(probe.Start({W32_PROBE_PATH, "msgbox"}, {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}},
-                                m_dir.Path().string(), m_sLog));
+        ASSERT_TRUE(probe.Start({W32_PROBE_PATH, "msgbox"},
+                                {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}}, m_dir.Path().string(),
+                                m_sLog));
         const Window wBox = xh::FindWindow(*m_pServer, "background.jpg", std::chrono::milliseconds(30000));
         ASSERT_NE(wBox, 0u) << ReadFile(m_sLog);
         xh::Rect rect;
@@ -165,7 +165,8 @@ TEST_F(XWindowTest, AClickArrivesAtItsClientPosition)
     EXPECT_EQ(rect.y, 100);
     EXPECT_EQ(rect.width, 648);
     EXPECT_EQ(rect.height, 514);
-    ASSERT_TRUE(xh::WaitFor([&] { return LogHas(m_sLog, "client 648 514\n"); }, std::chrono::milliseconds(10000))) << ReadFile(m_sLog);
+    ASSERT_TRUE(xh::WaitFor([&] { return LogHas(m_sLog, "client 648 514\n"); }, std::chrono::milliseconds(10000)))
+        << ReadFile(m_sLog);
 
     // The first press is also the window's first pointer event, and may come
     // right after its FocusIn: it counts all the same.

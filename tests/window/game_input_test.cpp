@@ -73,7 +73,8 @@ TEST_F(GameUnderTwm, TheWarningBoxsButtonThenEscapeEndWithExitCodeZero)
     const Window xwBox = WaitForBox("background.jpg");
     ASSERT_NE(xwBox, 0u) << "no warning box";
     ASSERT_TRUE(ClickOk(xwBox));
-    ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
+    ASSERT_TRUE(
+        xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed";
     ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0, 5s);
@@ -87,8 +88,8 @@ TEST_F(GameUnderTwm, AfterTwoHundredResizesClicksHitTheirLampAndEscapeWorks)
     ASSERT_TRUE(Shows(m_board));
     ASSERT_TRUE(xh::MovePointer(*m_pServer, m_xwGame, 60, 40));
     Display* pDisplay = m_pServer->Connection();
-    const std::pair<int, int> aSizes[] = {{1, 1}, {4000, 3000}, {2, 700}, {900, 1}, {640, 480},
-                                          {61, 41}, {1024, 768}, {59, 39}, {300, 200}, {3000, 2}};
+    const std::pair<int, int> aSizes[] = {{1, 1},   {4000, 3000}, {2, 700}, {900, 1},   {640, 480},
+                                          {61, 41}, {1024, 768},  {59, 39}, {300, 200}, {3000, 2}};
     for (int i = 0; i < 200; i++) {
         const auto [nWidth, nHeight] = aSizes[i % std::size(aSizes)];
         XResizeWindow(pDisplay, m_xwGame, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));

@@ -32,16 +32,16 @@ protected:
     static ::testing::AssertionResult SamePixels(const xh::Image& want, const xh::Image& got)
     {
         if (want.width != got.width || want.height != got.height)
-            return ::testing::AssertionFailure() << got.width << "x" << got.height << " against " << want.width << "x"
-                                                 << want.height;
+            return ::testing::AssertionFailure()
+                   << got.width << "x" << got.height << " against " << want.width << "x" << want.height;
         int nDiffer = 0, nFirst = -1;
         for (std::size_t i = 0; i < want.argb.size(); i++)
             if ((want.argb[i] & 0xFFFFFF) != (got.argb[i] & 0xFFFFFF) && nDiffer++ == 0)
                 nFirst = static_cast<int>(i);
         if (nDiffer == 0)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << nDiffer << " pixels differ, the first at " << nFirst % want.width
-                                             << "," << nFirst / want.width;
+        return ::testing::AssertionFailure()
+               << nDiffer << " pixels differ, the first at " << nFirst % want.width << "," << nFirst / want.width;
     }
 };
 
@@ -75,8 +75,8 @@ TEST_F(GameInLocales, TheWarningBoxIsTheSameUnderAKoreanLocale)
         ASSERT_TRUE(xh::Capture(*m_pServer, xwBox, &aBoxes[i]));
         ASSERT_TRUE(xh::Key(*m_pServer, xwBox, "Return"));
         // The game goes on, with the focus back, before Escape can reach it.
-        ASSERT_TRUE(xh::WaitFor(
-            [&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s));
+        ASSERT_TRUE(
+            xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s));
         Quit();
     }
     EXPECT_TRUE(SamePixels(aBoxes[0], aBoxes[1]));

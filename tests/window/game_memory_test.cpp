@@ -83,7 +83,8 @@ TEST_F(GameWindow, IdleTheResidentSetStaysFlat)
     ASSERT_TRUE(Shows(m_board));
     const std::optional<long> nGrowth = Soak(m_game.Pid(), [] {});
     ASSERT_TRUE(nGrowth) << "the game ended during the soak";
-    std::printf("idle soak of %lld s\nsoak-rss-growth-kb: %ld\n", static_cast<long long>(SoakLength().count()), *nGrowth);
+    std::printf("idle soak of %lld s\nsoak-rss-growth-kb: %ld\n", static_cast<long long>(SoakLength().count()),
+                *nGrowth);
     // Some pages of slack for the allocator; a leak per frame would pass that in seconds.
     EXPECT_LE(*nGrowth, 64);
     ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));

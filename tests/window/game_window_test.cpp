@@ -82,7 +82,8 @@ TEST_F(GameWindow, AWrongSizedBackgroundWarnsFirstThenTheGameGoesOn)
         EXPECT_EQ(client.At(x, y) & 0xFFFFFF, 0xFFFFFFu) << "still the white first paint at " << x << "," << y;
 
     ASSERT_TRUE(xh::Key(*m_pServer, xwBox, "Return"));
-    ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
+    ASSERT_TRUE(
+        xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed";
     ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0);
@@ -120,16 +121,17 @@ TEST_F(GameWindow, AnUncoveredWindowShowsItsFrameAgainWithoutInput)
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
     attrs.background_pixel = WhitePixel(pDisplay, DefaultScreen(pDisplay));
-    const Window xwCover = XCreateWindow(pDisplay, DefaultRootWindow(pDisplay), rect.x, rect.y,
-                                        static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0,
-                                        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                        &attrs);
+    const Window xwCover =
+        XCreateWindow(pDisplay, DefaultRootWindow(pDisplay), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                      static_cast<unsigned>(rect.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attrs);
     XMapRaised(pDisplay, xwCover);
     XSync(pDisplay, False);
     ASSERT_TRUE(xh::WaitFor(
         [&] {
             xh::Image image;
-            return xh::Capture(*m_pServer, xwCover, &image) && (image.At(rect.width / 2, rect.height / 2) & 0xFFFFFF) == 0xFFFFFF;
+            return xh::Capture(*m_pServer, xwCover, &image) &&
+                   (image.At(rect.width / 2, rect.height / 2) & 0xFFFFFF) == 0xFFFFFF;
         },
         15s));
     XDestroyWindow(pDisplay, xwCover);

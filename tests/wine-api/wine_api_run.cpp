@@ -88,7 +88,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a process of the prefix outlived its wineserver -k\n");
     g_bFailed = nExit != 0;
     if (g_bFailed)
-        std::fprintf(stderr, "%s ended with %d; its prefix is kept in %s\n", sExe.c_str(), nExit,
-                     dir.Path().c_str());
+        std::fprintf(stderr, "%s ended with %d; its prefix is kept in %s\n", sExe.c_str(), nExit, dir.Path().c_str());
     return g_bFailed ? 1 : 0;
 }

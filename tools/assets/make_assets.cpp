@@ -335,8 +335,7 @@ bool EncodePng(const std::vector<uint8_t>& abyRgba, int nWidth, int nHeight, std
         },
         nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(nWidth), static_cast<png_uint_32>(nHeight), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // The web page downloads the large icons with its other files: the best
     // compression zlib has, which costs the generator nothing worth noting.
     png_set_compression_level(png, 9);
@@ -383,8 +382,8 @@ bool WriteIco(const std::string& sPath)
     uint32_t dwOffset = static_cast<uint32_t>(6 + 16 * aImages.size());
     for (size_t i = 0; i < aImages.size(); i++) {
         const uint8_t bySide = static_cast<uint8_t>(ICO_SIZES[i] & 0xFF);  // 256 is written as 0
-        abyIco.insert(abyIco.end(), {bySide, bySide, 0, 0});                       // no palette, reserved
-        put16(1), put16(32);                                              // planes, bits per pixel
+        abyIco.insert(abyIco.end(), {bySide, bySide, 0, 0});               // no palette, reserved
+        put16(1), put16(32);                                               // planes, bits per pixel
         put32(static_cast<uint32_t>(aImages[i].size())), put32(dwOffset);
         dwOffset += static_cast<uint32_t>(aImages[i].size());
     }

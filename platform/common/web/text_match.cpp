@@ -53,8 +53,9 @@ void TxtAddFaces(FT_Library library, const std::string& sFile, std::vector<TxtPa
             pageFace.match.sFile = sFile;
             pageFace.match.nIndex = static_cast<int>(i);
             const auto* pOs2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-            pageFace.match.bBold = pOs2 != nullptr && pOs2->version != 0xFFFF ? pOs2->usWeightClass >= 600
-                                                                              : (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+            pageFace.match.bBold = pOs2 != nullptr && pOs2->version != 0xFFFF
+                                       ? pOs2->usWeightClass >= 600
+                                       : (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
             pageFace.match.bItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
             pageFace.bKorean = TxtHasHangul(face);
             pFaces->push_back(std::move(pageFace));

@@ -52,7 +52,7 @@ DXImageResult DXJpegFailure(const DXJpegDecoder* pDec)
 {
     const int nCode = pDec->err.mgr.msg_code;
     return nCode == JERR_OUT_OF_MEMORY || nCode == JERR_NO_BACKING_STORE ? DXImageResult::OutOfMemory
-                                                                          : DXImageResult::InvalidData;
+                                                                         : DXImageResult::InvalidData;
 }
 
 void DXJpegInitSource(j_decompress_ptr) {}

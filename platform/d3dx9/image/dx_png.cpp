@@ -43,7 +43,10 @@ void DXPngRead(png_structp png, png_bytep pOut, png_size_t nWant)
     }
 }
 
-[[noreturn]] void DXPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void DXPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 void DXPngWarning(png_structp, png_const_charp) {}
 
@@ -55,7 +58,10 @@ png_voidp DXPngMalloc(png_structp png, png_alloc_size_t nSize)
     return p;
 }
 
-void DXPngFree(png_structp, png_voidp p) { std::free(p); }
+void DXPngFree(png_structp, png_voidp p)
+{
+    std::free(p);
+}
 
 DXImageResult DXPngFailure(const DXPngDecoder* pDec)
 {
@@ -64,8 +70,7 @@ DXImageResult DXPngFailure(const DXPngDecoder* pDec)
 
 // Bytes of filtered image data a header implies: each row of each pass
 // starts with its filter byte.
-std::uint64_t DXPngDataBytes(std::uint32_t nWidth, std::uint32_t nHeight, std::uint32_t nBitsPerPixel,
-                             bool bInterlaced)
+std::uint64_t DXPngDataBytes(std::uint32_t nWidth, std::uint32_t nHeight, std::uint32_t nBitsPerPixel, bool bInterlaced)
 {
     auto rowBytes = [&](std::uint64_t nCols) { return 1 + (nCols * nBitsPerPixel + 7) / 8; };
     if (!bInterlaced)
@@ -109,8 +114,8 @@ DXImageResult DXPngBegin(DXPngDecoder* pDec)
 
     // What is left of the file must be able to hold the pixels, or a few
     // bytes claiming 16384 x 16384 would cost a full decode's time.
-    const std::uint64_t nData = DXPngDataBytes(nWidth, nHeight, png_get_channels(png, info) * nDepth,
-                                               pDec->bInterlaced);
+    const std::uint64_t nData =
+        DXPngDataBytes(nWidth, nHeight, png_get_channels(png, info) * nDepth, pDec->bInterlaced);
     if (nData > DX_DEFLATE_MAX_RATIO * pDec->pBytes->Left())
         return DXImageResult::InvalidData;
     if (pDec->bInterlaced && std::uint64_t{nWidth} * nHeight * 4 > DX_MAX_HELD_BYTES)

@@ -26,6 +26,8 @@ struct W32PageRoom {
     double dRatio;
 };
 
+// The body is JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(int, W32MeasurePage, (double* pdRoom), {
     const canvas = Module['canvas'];
     const frame = canvas && canvas.parentElement && canvas.parentElement.closest('[data-frame]');
@@ -41,6 +43,7 @@ EM_JS(int, W32MeasurePage, (double* pdRoom), {
         HEAPF64[(pdRoom >> 3) + i] = Math.max(0, room[i]);
     return 1;
 });
+// clang-format on
 
 bool W32Measure(W32PageRoom* pRoom)
 {
@@ -65,6 +68,8 @@ int W32WholeStep(double dRatio)
 // that the canvas stands on a multiple of dStep CSS pixels, where the
 // browser does not resample it. The frame's offset is its own (relative), so
 // the page's layout and the room it measures stay as they were.
+// The body is JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(void, W32PlaceCanvas, (double dWidth, double dHeight, double dStep), {
     const canvas = Module['canvas'];
     canvas.style.width = dWidth + 'px';
@@ -79,6 +84,7 @@ EM_JS(void, W32PlaceCanvas, (double dWidth, double dHeight, double dStep), {
     frame.style.left = nudge(r.left) + 'px';
     frame.style.top = nudge(r.top) + 'px';
 });
+// clang-format on
 
 // Width over height of the client area the program asked for: the outer size
 // it gave at creation, in CSS pixels, less the frame. Taken at the first fit.
@@ -89,6 +95,8 @@ double g_dAspect = 0;
 // stage or of what stands beside it (the page's own layout, its fonts
 // arriving), or the device pixel ratio (zoom, another screen), which need
 // not change any CSS size. Nothing is called once the program has ended.
+// The body is JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(void, W32WatchPage, (int pfnRefit), {
     const refit = () => {
         if (!ABORT && !runtimeExited)
@@ -108,6 +116,7 @@ EM_JS(void, W32WatchPage, (int pfnRefit), {
     };
     watchRatio();
 });
+// clang-format on
 
 void W32Refit()
 {
@@ -152,6 +161,8 @@ EM_BOOL W32OnCloseBox(int, const EmscriptenMouseEvent*, void*)
 // is swallowed while it auto-repeats and when it is released, so that its
 // repeats do not reach the game. The text face is the desktop box's (szFont,
 // in the file system), so the box reads as it does there.
+// The body is JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_ASYNC_JS(void, W32ShowDialog, (const char* pszText, const char* pszCaption, const char* pszFont, int nIcon), {
     const text = UTF8ToString(pszText);
     const caption = UTF8ToString(pszCaption);
@@ -256,6 +267,7 @@ EM_ASYNC_JS(void, W32ShowDialog, (const char* pszText, const char* pszCaption, c
         ok.focus();
     });
 });
+// clang-format on
 
 }  // namespace
 
@@ -314,7 +326,9 @@ bool W32PageFit(SDL_Window* pWindow)
         // A size and a place of whole steps are whole device pixels, which a
         // browser shows one for one however it rounds its layout.
         const auto down = [nStep](double d) { return std::max(1, static_cast<int>(std::floor(d / nStep))) * nStep; };
-        const auto nearest = [nStep](double d) { return std::max(1, static_cast<int>(std::lround(d / nStep))) * nStep; };
+        const auto nearest = [nStep](double d) {
+            return std::max(1, static_cast<int>(std::lround(d / nStep))) * nStep;
+        };
         const int nCssWidth = down(std::min(dRoomWidth, dRoomHeight * g_dAspect));
         const int nCssHeight = std::min(down(dRoomHeight), nearest(nCssWidth / g_dAspect));
         nWidth = static_cast<int>(std::lround(nCssWidth * room.dRatio));
@@ -325,8 +339,8 @@ bool W32PageFit(SDL_Window* pWindow)
         // pixels, and the nearest places to them.
         const double dWidth = dRoomWidth * room.dRatio, dHeight = dRoomHeight * room.dRatio;
         nWidth = std::max(1, static_cast<int>(std::floor(std::min(dWidth, dHeight * g_dAspect))));
-        nHeight = std::max(1, std::min(static_cast<int>(std::floor(dHeight)),
-                                       static_cast<int>(std::lround(nWidth / g_dAspect))));
+        nHeight = std::max(
+            1, std::min(static_cast<int>(std::floor(dHeight)), static_cast<int>(std::lround(nWidth / g_dAspect))));
         dStep = 1 / room.dRatio;
     }
     int nOldWidth = 0, nOldHeight = 0;
@@ -341,10 +355,13 @@ bool W32PageFit(SDL_Window* pWindow)
 // The surface's memory viewed as the canvas's pixels, and only the given
 // rows of it copied: SDL's own update copies the whole surface and then sets
 // every pixel's alpha in a loop of the page's script.
+// The body is JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(void, W32PutCanvasRect, (const void* pPixels, int nWidth, int nHeight, int x, int y, int w, int h), {
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pPixels, nWidth * nHeight * 4), nWidth, nHeight);
     Module['canvas'].getContext('2d').putImageData(image, 0, 0, x, y, w, h);
 });
+// clang-format on
 
 bool W32PageShowCanvasPixels(SDL_Surface* pSurface, const SDL_Rect* pRects, int nRects)
 {

@@ -20,6 +20,8 @@ namespace {
 // over a still game, and cannot fill up. The listeners stay for the page's
 // life: adding and removing them for each wait would make the browser
 // recompute where the page handles input, each time. nMs < 0: no deadline.
+// The body is JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_ASYNC_JS(int, W32BrowserTurn, (int nMs), {
     const turn = Module['bwTurn'] || (Module['bwTurn'] = { end: null });
     if (!turn.listening) {
@@ -44,6 +46,7 @@ EM_ASYNC_JS(int, W32BrowserTurn, (int nMs), {
         };
     });
 });
+// clang-format on
 
 bool W32WaitUntil(std::optional<std::chrono::steady_clock::time_point> tDeadline)
 {

@@ -100,8 +100,8 @@ protected:
 
     IDirect3DTexture9* MakeSolid(int nWidth, int nHeight, std::uint32_t nColor, D3DFORMAT eFormat = D3DFMT_A8R8G8B8)
     {
-        return MakeTexture(nWidth, nHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(nWidth) * nHeight, nColor),
-                           eFormat);
+        return MakeTexture(nWidth, nHeight,
+                           std::vector<std::uint32_t>(static_cast<std::size_t>(nWidth) * nHeight, nColor), eFormat);
     }
 
     IDirect3D9* m_pD3D = nullptr;

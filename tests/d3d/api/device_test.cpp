@@ -205,8 +205,8 @@ TEST_F(Device, ASpriteDrawsInsideABatchAndHoldsItsTextures)
 TEST_F(Device, DrawTextGivesTheHeightOfItsLines)
 {
     ID3DXFont* pFont = nullptr;
-    ASSERT_EQ(D3DXCreateFontA(m_pDevice, 12, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "\xB5\xB8\xC0\xBD", &pFont),
+    ASSERT_EQ(D3DXCreateFontA(m_pDevice, 12, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, "\xB5\xB8\xC0\xBD", &pFont),
               D3D_OK);
     ASSERT_EQ(m_pDevice->BeginScene(), D3D_OK);
     ASSERT_EQ(m_pSprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
