@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "proc_status.h"
 #include "xbench.h"
 
 namespace {
@@ -54,12 +55,12 @@ void Settle(xb::Watch& watch, std::chrono::milliseconds quiet)
     }
 }
 
-double CpuPercentOver(pid_t nPid, std::chrono::milliseconds span)
+double CpuPercentOver(int nPid, std::chrono::milliseconds span)
 {
-    const std::int64_t n0 = xb::CpuNs(nPid);
+    const std::int64_t n0 = ProcessCpuNs(nPid);
     const auto tStart = Clock::now();
     std::this_thread::sleep_for(span);
-    const std::int64_t n1 = xb::CpuNs(nPid);
+    const std::int64_t n1 = ProcessCpuNs(nPid);
     return 100.0 * static_cast<double>(n1 - n0) / 1e6 / xb::MsSince(tStart);
 }
 
@@ -71,7 +72,7 @@ struct Click {
 
 class Clicker {
 public:
-    Clicker(xb::Watch& watch, pid_t nPid) : m_watch(watch), m_nPid(nPid) {}
+    Clicker(xb::Watch& watch, int nPid) : m_watch(watch), m_nPid(nPid) {}
 
     // Points at the middle lamp (back-buffer pixel 321, 241, inside a lamp
     // on every board size) of the window as it is now.
@@ -94,7 +95,7 @@ public:
         Display* pDisplay = m_watch.Connection();
         m_watch.Forget();
         Click click;
-        const std::int64_t n0 = xb::CpuNs(m_nPid);
+        const std::int64_t n0 = ProcessCpuNs(m_nPid);
         const auto tStart = Clock::now();
         XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
         XFlush(pDisplay);
@@ -106,7 +107,7 @@ public:
         std::this_thread::sleep_for(40ms);
         const double fSpan = xb::MsSince(tStart);
         click.fSpanMs = fSpan;
-        click.fCpuMs = static_cast<double>(xb::CpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
+        click.fCpuMs = static_cast<double>(ProcessCpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
         return click;
     }
 
@@ -126,7 +127,7 @@ public:
 
 private:
     xb::Watch& m_watch;
-    pid_t m_nPid;
+    int m_nPid;
 };
 
 bool Resize(xb::Watch& watch, int nWidth, int nHeight)
@@ -158,12 +159,13 @@ int main(int argc, char** argv)
     const std::string sGame = std::filesystem::absolute(argv[1]), sAssets = argv[2],
                       sBare = std::filesystem::absolute(argv[3]);
 
-    xb::XServer server(3840, 2160);
-    if (!server.Ok()) {
-        std::fprintf(stderr, "bench_window: Xvfb did not start\n");
+    std::string sWhy;
+    const auto pServer = xh::XServer::Start(false, &sWhy, 3840, 2160);
+    if (!pServer) {
+        std::fprintf(stderr, "bench_window: %s\n", sWhy.c_str());
         return 1;
     }
-    xb::Watch watch(server.Name());
+    xb::Watch watch(pServer->Name());
     if (!watch.Ok()) {
         std::fprintf(stderr, "bench_window: no X connection with the DAMAGE extension\n");
         return 1;
@@ -180,15 +182,13 @@ int main(int argc, char** argv)
     // shared machine's drift over the run cancels.
     constexpr int LAUNCHES = 22;
     std::vector<double> aGame, aBare, aRatio;
-    pid_t nPid = -1;
+    xh::Process game, bare;
     for (int i = 0; i < LAUNCHES; i++) {
-        pid_t nPidBare = -1;
-        const double fBare = watch.LaunchToFirstFrame({sBare, TITLE}, nullptr, TITLE, &nPidBare);
-        xb::Stop(nPidBare);
-        const double fGame = watch.LaunchToFirstFrame({sGame}, sAssets.c_str(), TITLE, &nPid);
+        const double fBare = watch.LaunchToFirstFrame({sBare, TITLE}, "", TITLE, &bare);
+        bare.Stop(2s);
+        const double fGame = watch.LaunchToFirstFrame({sGame}, sAssets, TITLE, &game);
         if (fGame < 0 || fBare < 0) {
             std::fprintf(stderr, "bench_window: the %s showed no frame\n", fGame < 0 ? "game" : "bare program");
-            xb::Stop(nPid);
             return 1;
         }
         if (i > 0) {
@@ -197,20 +197,21 @@ int main(int argc, char** argv)
             aRatio.push_back(fGame / fBare);
         }
         if (i + 1 < LAUNCHES)
-            xb::Stop(nPid);
+            game.Stop(2s);
     }
+    const int nPid = game.Pid();
     const double fStartup = Median(aGame), fBareStartup = Median(aBare);
 
     // The game as it started: a 648 x 514 window.
     Settle(watch, 300ms);
-    const long nPeakKb = xb::PeakRssKb(nPid);
+    const long nPeakKb = ProcessStatusKb(nPid, "VmHWM");
     std::this_thread::sleep_for(500ms);
     // At rest: ten seconds of nothing, the game's CPU and its wake-ups.
-    const std::int64_t nSwitches0 = xb::ContextSwitches(nPid);
+    const std::int64_t nSwitches0 = ProcessContextSwitches(nPid);
     const auto tRest = Clock::now();
     const double fIdle = CpuPercentOver(nPid, 10s);
     const double fWakeups =
-        static_cast<double>(xb::ContextSwitches(nPid) - nSwitches0) / (xb::MsSince(tRest) / 1000.0);
+        static_cast<double>(ProcessContextSwitches(nPid) - nSwitches0) / (xb::MsSince(tRest) / 1000.0);
 
     Clicker clicker(watch, nPid);
     clicker.Aim();
@@ -223,7 +224,6 @@ int main(int argc, char** argv)
         const Click click = clicker.Once(fIdleAimed);
         if (click.fLatencyMs < 0) {
             std::fprintf(stderr, "bench_window: click %d showed no frame\n", i);
-            xb::Stop(nPid);
             return 1;
         }
         aLatency.push_back(click.fLatencyMs);
@@ -239,7 +239,6 @@ int main(int argc, char** argv)
     for (Size& size : aSizes) {
         if (!Resize(watch, size.nWidth, size.nHeight)) {
             std::fprintf(stderr, "bench_window: the window did not take %d x %d\n", size.nWidth, size.nHeight);
-            xb::Stop(nPid);
             return 1;
         }
         clicker.Aim();
@@ -251,7 +250,6 @@ int main(int argc, char** argv)
             if (click.fLatencyMs < 0) {
                 std::fprintf(stderr, "bench_window: a click at %d x %d showed no frame\n", size.nWidth,
                              size.nHeight);
-                xb::Stop(nPid);
                 return 1;
             }
             aCpu.push_back(click.fCpuMs);
@@ -261,8 +259,8 @@ int main(int argc, char** argv)
         size.fCpuMs = Median(aCpu);
         size.fLoopMs = fIdleHere / 100.0 * Median(aSpan);
     }
-    const long nPeak4kKb = xb::PeakRssKb(nPid);
-    xb::Stop(nPid);
+    const long nPeak4kKb = ProcessStatusKb(nPid, "VmHWM");
+    game.Stop(2s);
 
     std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", fStartup, fBareStartup);
     std::printf("startup/sdl-window ratio: %.2f\n", Median(aRatio));

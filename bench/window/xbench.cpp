@@ -1,138 +1,18 @@
-// Xvfb, processes, CPU and memory readings, and window damage for the
-// real-window benchmarks.
+// Window damage for the real-window benchmarks: a launch's first frame, a
+// click's frame.
 #include "xbench.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <thread>
+#include <algorithm>
 
 namespace xb {
 
 double MsSince(Clock::time_point tStart)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const char* pszDir, const std::string& sDisplay)
-{
-    const pid_t nPid = fork();
-    if (nPid == 0) {
-        setpgid(0, 0);
-        setenv("DISPLAY", sDisplay.c_str(), 1);
-        if (pszDir && chdir(pszDir) != 0)
-            _exit(127);
-        const int nNull = open("/dev/null", O_RDWR);
-        dup2(nNull, STDIN_FILENO);
-        dup2(nNull, STDOUT_FILENO);
-        dup2(nNull, STDERR_FILENO);
-        std::vector<char*> apszArgs;
-        for (const std::string& s : argv)
-            apszArgs.push_back(const_cast<char*>(s.c_str()));
-        apszArgs.push_back(nullptr);
-        execvp(apszArgs[0], apszArgs.data());
-        _exit(127);
-    }
-    if (nPid > 0)
-        setpgid(nPid, nPid);  // also here: Stop may come before the child has run
-    return nPid;
-}
-
-void Stop(pid_t nPid)
-{
-    if (nPid <= 0)
-        return;
-    kill(-nPid, SIGTERM);
-    for (int i = 0; i < 200; i++) {
-        if (waitpid(nPid, nullptr, WNOHANG) == nPid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(-nPid, SIGKILL);
-    waitpid(nPid, nullptr, 0);
-}
-
-std::int64_t CpuNs(pid_t nPid)
-{
-    const std::string sTasks = "/proc/" + std::to_string(nPid) + "/task";
-    DIR* pDir = opendir(sTasks.c_str());
-    if (pDir == nullptr)
-        return -1;
-    std::int64_t nTotal = 0;
-    while (const dirent* pEntry = readdir(pDir)) {
-        if (pEntry->d_name[0] == '.')
-            continue;
-        std::ifstream in(sTasks + "/" + pEntry->d_name + "/schedstat");
-        long long nRun = 0;
-        if (in >> nRun)
-            nTotal += nRun;
-    }
-    closedir(pDir);
-    return nTotal;
-}
-
-std::int64_t ContextSwitches(pid_t nPid)
-{
-    const std::string sTasks = "/proc/" + std::to_string(nPid) + "/task";
-    DIR* pDir = opendir(sTasks.c_str());
-    if (pDir == nullptr)
-        return -1;
-    std::int64_t nTotal = 0;
-    while (const dirent* pEntry = readdir(pDir)) {
-        if (pEntry->d_name[0] == '.')
-            continue;
-        std::ifstream in(sTasks + "/" + pEntry->d_name + "/status");
-        for (std::string sLine; std::getline(in, sLine);)
-            if (sLine.rfind("voluntary_ctxt_switches:", 0) == 0 || sLine.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                nTotal += std::atoll(sLine.c_str() + sLine.find(':') + 1);
-    }
-    closedir(pDir);
-    return nTotal;
-}
-
-long PeakRssKb(pid_t nPid)
-{
-    std::ifstream in("/proc/" + std::to_string(nPid) + "/status");
-    for (std::string sLine; std::getline(in, sLine);)
-        if (sLine.rfind("VmHWM:", 0) == 0)
-            return std::atol(sLine.c_str() + 6);
-    return -1;
-}
-
-XServer::XServer(int nWidth, int nHeight)
-{
-    // Formatted into buffers: GCC 12 sees overlaps that are not there in
-    // string concatenations here.
-    char szSocket[64], szName[16], szScreen[32];
-    int nDisplay = 90;
-    for (;; nDisplay++) {
-        std::snprintf(szSocket, sizeof szSocket, "/tmp/.X11-unix/X%d", nDisplay);
-        if (nDisplay >= 200 || access(szSocket, F_OK) != 0)
-            break;
-    }
-    std::snprintf(szName, sizeof szName, ":%d", nDisplay);
-    std::snprintf(szScreen, sizeof szScreen, "%dx%dx24", nWidth, nHeight);
-    m_sName = szName;
-    m_nPid = Spawn({"Xvfb", m_sName, "-screen", "0", szScreen, "-nolisten", "tcp"}, nullptr, m_sName);
-    const auto tStart = Clock::now();
-    while (access(szSocket, F_OK) != 0 && MsSince(tStart) < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    m_bOk = access(szSocket, F_OK) == 0;
-}
-
-XServer::~XServer()
-{
-    Stop(m_nPid);
 }
 
 namespace {
@@ -222,13 +102,14 @@ bool Watch::ShowsFrame(Window w)
     return bFrame;
 }
 
-double Watch::LaunchToFirstFrame(const std::vector<std::string>& argv, const char* pszDir, const std::string& sTitle,
-                                 pid_t* pPid)
+double Watch::LaunchToFirstFrame(const std::vector<std::string>& argv, const std::string& sDir,
+                                 const std::string& sTitle, xh::Process* pProcess)
 {
     m_sTitle = sTitle;
     m_game = 0;
     const auto tStart = Clock::now();
-    *pPid = Spawn(argv, pszDir, m_sDisplay);
+    if (!pProcess->Start(argv, {{"DISPLAY", m_sDisplay}}, sDir, "/dev/null"))
+        return -1;
     const auto tDeadline = tStart + std::chrono::seconds(20);
     while (Clock::now() < tDeadline) {
         XEvent event;

@@ -1,13 +1,10 @@
-// The committed pictures, read with libpng and libjpeg as they stand on disk.
+// The committed pictures, read with libpng and libjpeg as they stand on disk (pictures.h).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>  // before jpeglib.h, which uses FILE and size_t without including them
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include <jpeglib.h>
-#include <png.h>
+#include "pictures.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -26,86 +23,13 @@ const std::string ASSETS_DIR = BW_ASSETS_DIR;
 constexpr int CELL = 23;
 constexpr uint32_t COLOR_KEY = 0xFFFF00FF;
 
-struct Picture {
-    int nWidth = 0, nHeight = 0;
-    bool bFileHasAlpha = false;
-    std::vector<uint8_t> abRgba;  // 4 bytes per texel, rows top to bottom
-
-    uint32_t Argb(int x, int y) const
-    {
-        const uint8_t* p = &abRgba[(static_cast<size_t>(y) * nWidth + x) * 4];
-        return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
-               static_cast<uint32_t>(p[1]) << 8 | p[2];
-    }
-};
-
-bool ReadPng(const std::string& sPath, Picture* pPic)
+// A picture file as the reader gives it, or a failed assertion saying why not.
+::testing::AssertionResult Read(const std::string& sPath, Image* pImage, PictureFacts* pFacts = nullptr)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, sPath.c_str()))
-        return false;
-    pPic->nWidth = static_cast<int>(image.width);
-    pPic->nHeight = static_cast<int>(image.height);
-    pPic->bFileHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_RGBA;
-    pPic->abRgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, pPic->abRgba.data(), 0, nullptr) != 0;
-}
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-// libjpeg's default handler exits the process; a broken file should fail one test.
-void JpegErrorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-struct JpegInfo {
-    bool bProgressive = true, bArithmetic = true;
-    int nComponents = 0, nPrecision = 0;
-};
-
-bool ReadJpeg(const std::string& sPath, Picture* pPic, JpegInfo* pInfo)
-{
-    FILE* pFile = std::fopen(sPath.c_str(), "rb");
-    if (!pFile)
-        return false;
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(pFile);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, pFile);
-    jpeg_read_header(&cinfo, TRUE);
-    pInfo->bProgressive = cinfo.progressive_mode != 0;
-    pInfo->bArithmetic = cinfo.arith_code != 0;
-    pInfo->nComponents = cinfo.num_components;
-    pInfo->nPrecision = cinfo.data_precision;
-    cinfo.out_color_space = JCS_EXT_RGBX;
-    jpeg_start_decompress(&cinfo);
-    pPic->nWidth = static_cast<int>(cinfo.output_width);
-    pPic->nHeight = static_cast<int>(cinfo.output_height);
-    pPic->bFileHasAlpha = false;
-    pPic->abRgba.resize(static_cast<size_t>(pPic->nWidth) * pPic->nHeight * 4);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW pRow = &pPic->abRgba[static_cast<size_t>(cinfo.output_scanline) * pPic->nWidth * 4];
-        jpeg_read_scanlines(&cinfo, &pRow, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(pFile);
-    for (size_t i = 3; i < pPic->abRgba.size(); i += 4)
-        pPic->abRgba[i] = 255;
-    return true;
+    std::string sWhy;
+    if (!LoadPicture(sPath, pImage, &sWhy, pFacts))
+        return ::testing::AssertionFailure() << sWhy;
+    return ::testing::AssertionSuccess();
 }
 
 // The start-of-frame marker names the coding process; 0xC0 is baseline.
@@ -131,7 +55,7 @@ float Luma(uint32_t dwArgb)
 
 class LampSheet : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(ReadPng(ASSETS_DIR + "/lamp.png", &m_sheet)) << "cannot read lamp.png"; }
+    void SetUp() override { ASSERT_TRUE(Read(ASSETS_DIR + "/lamp.png", &m_sheet, &m_facts)); }
 
     // Texels that survive the colour key, weighted by alpha as blending sees them.
     struct CellStats {
@@ -145,7 +69,7 @@ protected:
         float fWeight = 0;
         for (int y = 0; y < CELL; y++) {
             for (int x = 0; x < CELL; x++) {
-                const uint32_t argb = m_sheet.Argb(nCell * CELL + x, y);
+                const uint32_t argb = m_sheet.At(nCell * CELL + x, y);
                 if (argb == COLOR_KEY || (argb >> 24) == 0)
                     continue;
                 const float a = static_cast<float>(argb >> 24) / 255.0f;
@@ -162,18 +86,19 @@ protected:
         return st;
     }
 
-    Picture m_sheet;
+    Image m_sheet;
+    PictureFacts m_facts;
 };
 
 }  // namespace
 
 TEST(Background, BaselineJpegOfTheBackBufferSize)
 {
-    Picture pic;
-    JpegInfo info;
-    ASSERT_TRUE(ReadJpeg(ASSETS_DIR + "/background.jpg", &pic, &info));
-    EXPECT_EQ(pic.nWidth, 640);
-    EXPECT_EQ(pic.nHeight, 480);
+    Image pic;
+    PictureFacts info;
+    ASSERT_TRUE(Read(ASSETS_DIR + "/background.jpg", &pic, &info));
+    EXPECT_EQ(pic.width, 640);
+    EXPECT_EQ(pic.height, 480);
     EXPECT_EQ(info.nComponents, 3);
     EXPECT_EQ(info.nPrecision, 8);
     EXPECT_FALSE(info.bProgressive);
@@ -185,17 +110,16 @@ TEST(Background, BaselineJpegOfTheBackBufferSize)
 // magenta; behind them the picture must stay dark and nearly flat.
 TEST(Background, DarkAndPlainBehindTheTexts)
 {
-    Picture pic;
-    JpegInfo info;
-    ASSERT_TRUE(ReadJpeg(ASSETS_DIR + "/background.jpg", &pic, &info));
-    ASSERT_EQ(pic.nWidth, 640);
-    ASSERT_EQ(pic.nHeight, 480);
+    Image pic;
+    ASSERT_TRUE(Read(ASSETS_DIR + "/background.jpg", &pic));
+    ASSERT_EQ(pic.width, 640);
+    ASSERT_EQ(pic.height, 480);
 
     float fMax = 0, fSum = 0, fSumSq = 0;
     int n = 0;
     for (int y = 375; y <= 415; y++) {
         for (int x = 0; x < 640; x++) {
-            const float fLuma = Luma(pic.Argb(x, y));
+            const float fLuma = Luma(pic.At(x, y));
             fMax = std::max(fMax, fLuma);
             fSum += fLuma, fSumSq += fLuma * fLuma, n++;
         }
@@ -207,29 +131,29 @@ TEST(Background, DarkAndPlainBehindTheTexts)
     float fBrightest = 0;
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++)
-            fBrightest = std::max(fBrightest, Luma(pic.Argb(x, y)));
+            fBrightest = std::max(fBrightest, Luma(pic.At(x, y)));
     EXPECT_LT(fBrightest, 96.0f) << "nothing in the background may compete with a lit lamp";
 }
 
 TEST_F(LampSheet, TwoCellsWithAnAlphaChannel)
 {
-    EXPECT_EQ(m_sheet.nWidth, 2 * CELL);
-    EXPECT_EQ(m_sheet.nHeight, CELL);
-    EXPECT_TRUE(m_sheet.bFileHasAlpha);
+    EXPECT_EQ(m_sheet.width, 2 * CELL);
+    EXPECT_EQ(m_sheet.height, CELL);
+    EXPECT_TRUE(m_facts.bAlpha);
 }
 
 // A texel off the key by one unit would be drawn as a magenta dot.
 TEST_F(LampSheet, CellBordersAreExactlyTheColourKey)
 {
-    ASSERT_EQ(m_sheet.nWidth, 2 * CELL);
-    ASSERT_EQ(m_sheet.nHeight, CELL);
+    ASSERT_EQ(m_sheet.width, 2 * CELL);
+    ASSERT_EQ(m_sheet.height, CELL);
     for (int nCell = 0; nCell < 2; nCell++) {
         for (int i = 0; i < CELL; i++) {
             const int x0 = nCell * CELL;
-            EXPECT_EQ(m_sheet.Argb(x0 + i, 0), COLOR_KEY) << "cell " << nCell << " top, x " << i;
-            EXPECT_EQ(m_sheet.Argb(x0 + i, CELL - 1), COLOR_KEY) << "cell " << nCell << " bottom, x " << i;
-            EXPECT_EQ(m_sheet.Argb(x0, i), COLOR_KEY) << "cell " << nCell << " left, y " << i;
-            EXPECT_EQ(m_sheet.Argb(x0 + CELL - 1, i), COLOR_KEY) << "cell " << nCell << " right, y " << i;
+            EXPECT_EQ(m_sheet.At(x0 + i, 0), COLOR_KEY) << "cell " << nCell << " top, x " << i;
+            EXPECT_EQ(m_sheet.At(x0 + i, CELL - 1), COLOR_KEY) << "cell " << nCell << " bottom, x " << i;
+            EXPECT_EQ(m_sheet.At(x0, i), COLOR_KEY) << "cell " << nCell << " left, y " << i;
+            EXPECT_EQ(m_sheet.At(x0 + CELL - 1, i), COLOR_KEY) << "cell " << nCell << " right, y " << i;
         }
     }
 }
@@ -239,9 +163,9 @@ TEST_F(LampSheet, CellBordersAreExactlyTheColourKey)
 TEST_F(LampSheet, TranslucentTexelsHaveNoMagentaTint)
 {
     int nTranslucent = 0;
-    for (int y = 0; y < m_sheet.nHeight; y++) {
-        for (int x = 0; x < m_sheet.nWidth; x++) {
-            const uint32_t argb = m_sheet.Argb(x, y);
+    for (int y = 0; y < m_sheet.height; y++) {
+        for (int x = 0; x < m_sheet.width; x++) {
+            const uint32_t argb = m_sheet.At(x, y);
             const uint32_t a = argb >> 24, r = argb >> 16 & 0xFF, g = argb >> 8 & 0xFF, b = argb & 0xFF;
             if (a == 0 || a == 255)
                 continue;
@@ -268,7 +192,7 @@ TEST_F(LampSheet, EachBulbIsCentredAndAbout21PixelsAcross)
         EXPECT_EQ(st.nTop, CELL - 1 - st.nBottom) << "cell " << nCell;
         // No keyed holes inside the bulb: its middle row is solid.
         for (int x = st.nLeft + 1; x < st.nRight; x++)
-            EXPECT_EQ(m_sheet.Argb(nCell * CELL + x, CELL / 2) >> 24, 255u) << "cell " << nCell << " x " << x;
+            EXPECT_EQ(m_sheet.At(nCell * CELL + x, CELL / 2) >> 24, 255u) << "cell " << nCell << " x " << x;
     }
 }
 
@@ -288,15 +212,16 @@ TEST(Icons, SquareLampsOnAClearGround)
 {
     for (const int nSize : {16, 32, 48, 64, 128, 192, 256, 512}) {
         SCOPED_TRACE(nSize);
-        Picture icon;
-        ASSERT_TRUE(ReadPng(ASSETS_DIR + "/icons/" + std::to_string(nSize) + ".png", &icon));
-        ASSERT_EQ(icon.nWidth, nSize);
-        ASSERT_EQ(icon.nHeight, nSize);
-        EXPECT_TRUE(icon.bFileHasAlpha);
+        Image icon;
+        PictureFacts facts;
+        ASSERT_TRUE(Read(ASSETS_DIR + "/icons/" + std::to_string(nSize) + ".png", &icon, &facts));
+        ASSERT_EQ(icon.width, nSize);
+        ASSERT_EQ(icon.height, nSize);
+        EXPECT_TRUE(facts.bAlpha);
         const int nLast = nSize - 1;
         for (const auto& [x, y] : {std::pair{0, 0}, {nLast, 0}, {0, nLast}, {nLast, nLast}})
-            EXPECT_EQ(icon.Argb(x, y) >> 24, 0u) << "corner " << x << ", " << y;
-        const uint32_t dwMiddle = icon.Argb(nSize / 2, nSize / 2);
+            EXPECT_EQ(icon.At(x, y) >> 24, 0u) << "corner " << x << ", " << y;
+        const uint32_t dwMiddle = icon.At(nSize / 2, nSize / 2);
         EXPECT_EQ(dwMiddle >> 24, 255u);
         EXPECT_GT(Luma(dwMiddle), 200.0f) << "the lamp is lit";
     }
@@ -305,11 +230,10 @@ TEST(Icons, SquareLampsOnAClearGround)
 // The committed pictures are exactly what the generator writes today.
 TEST(Generator, CommittedPicturesAreUpToDate)
 {
-    // A folder of this process's own: another run of the tests may be generating beside it.
-    const std::filesystem::path dir =
-        std::filesystem::path(testing::TempDir()) / ("bw_make_assets-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // A folder of this run's own: another run of the tests may be generating beside it.
+    const ScratchDir scratch("make-assets");
+    ASSERT_TRUE(scratch.Ok());
+    const std::filesystem::path& dir = scratch.Path();
     const std::string sCmd = std::string(BW_MAKE_ASSETS) + " '" + dir.string() + "'";
     ASSERT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
 
@@ -325,5 +249,4 @@ TEST(Generator, CommittedPicturesAreUpToDate)
         EXPECT_TRUE(aFresh == slurp(std::filesystem::path(ASSETS_DIR) / pszName))
             << pszName << " differs from the generator's output; rerun make_assets and commit";
     }
-    std::filesystem::remove_all(dir);
 }

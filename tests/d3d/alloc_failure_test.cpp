@@ -4,13 +4,13 @@
 // E_OUTOFMEMORY, and whatever was made still works: the frame the scene ends
 // with is the one it draws when nothing fails, except where a call reported
 // the failure. Leaks and lost references show in the sanitizer run.
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "d3d_fixture.h"
 #include "fonts.h"
+#include "scratch_dir.h"
 #include "test_files.h"
 
 namespace {
@@ -162,8 +162,9 @@ TEST_F(AllocationFailure, FontsAndText)
 // lamp sheet.
 TEST_F(AllocationFailure, TexturesFromFiles)
 {
-    const std::string sPath = (std::filesystem::temp_directory_path() /
-                               ("bw-alloc-" + std::to_string(getpid()) + ".png")).string();
+    const ScratchDir dir("alloc");
+    ASSERT_TRUE(dir.Ok());
+    const std::string sPath = dir.Path("sheet.png");
     std::vector<std::uint32_t> aTexels(40 * 20);
     for (std::size_t i = 0; i < aTexels.size(); i++)
         aTexels[i] = i % 7 == 0 ? 0xFFFF00FFu : 0xFF000000u | static_cast<std::uint32_t>(i * 0x030507u);
@@ -180,7 +181,6 @@ TEST_F(AllocationFailure, TexturesFromFiles)
         }
         pTex->Release();
     });
-    std::filesystem::remove(sPath);
 }
 
 }  // namespace

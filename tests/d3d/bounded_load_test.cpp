@@ -17,6 +17,7 @@
 
 #include "d3d_fixture.h"
 #include "proc_status.h"
+#include "scratch_dir.h"
 #include "test_files.h"
 #include "texels.h"
 
@@ -54,18 +55,6 @@ std::string HowItEnded(const Child& child)
 
 class BoundedLoad : public D3DTest {
 protected:
-    void SetUp() override
-    {
-        D3DTest::SetUp();
-        m_dir = fs::temp_directory_path() / ("bw-bounded-" + std::to_string(getpid()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(m_dir);
-        D3DTest::TearDown();
-    }
-
     // Loads sPath into a texture of nWidth x nHeight in a child process,
     // on the device made here; bLimited: with an address space that may grow
     // by ADDRESS_SPACE_HEADROOM_KB only.
@@ -129,7 +118,7 @@ protected:
         return outcome;
     }
 
-    fs::path m_dir;
+    ScratchDir m_dir{"bounded"};
 };
 
 // At the game's two sizes, limited or not: a file that cannot hold what it
@@ -139,7 +128,7 @@ TEST_F(BoundedLoad, HostilePicturesLoadWithinTheBound)
 {
     const std::tuple<UINT, UINT, bool> aRuns[] = {{640, 480, false}, {640, 480, true}, {46, 23, true}};
     for (const HostilePicture& picture : HostilePictures()) {
-        const std::string sPath = (m_dir / "picture").string();
+        const std::string sPath = (m_dir.Path() / "picture").string();
         ASSERT_TRUE(WriteBytes(sPath, picture.data));
         for (const auto& [nWidth, nHeight, bLimited] : aRuns) {
             SCOPED_TRACE(std::string(picture.pszName) + " at " + std::to_string(nWidth) + " x " +
@@ -165,7 +154,7 @@ TEST_F(BoundedLoad, HostilePicturesLoadWithinTheBound)
 // which the limit does not allow: an error result, not the end of the process.
 TEST_F(BoundedLoad, ATextureBeyondTheMemoryLeftIsAnErrorResult)
 {
-    const std::string sPath = (m_dir / "picture.png").string();
+    const std::string sPath = (m_dir.Path() / "picture.png").string();
     ASSERT_TRUE(WriteBytes(sPath, MakeBlankPng(16000, 16000, 8, 2)));
     const Child child = LoadInChild(sPath, D3DX_DEFAULT, D3DX_DEFAULT, true);
     ASSERT_TRUE(child.bExited) << HowItEnded(child);

@@ -1,11 +1,11 @@
 // Textures read from PNG and JPEG files written at test time.
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "d3d_fixture.h"
+#include "scratch_dir.h"
 #include "test_files.h"
 #include "texels.h"
 
@@ -21,10 +21,9 @@ protected:
     void SetUp() override
     {
         D3DTest::SetUp();
-        m_dir = fs::temp_directory_path() / ("bw-d3d-" + std::to_string(getpid()));
-        fs::create_directories(m_dir);
         m_oldDir = fs::current_path();
-        fs::current_path(m_dir);  // names are taken relative to the working directory
+        ASSERT_TRUE(m_dir.Ok());
+        fs::current_path(m_dir.Path());  // names are taken relative to the working directory
         for (int y = 0; y < 23; y++)
             for (int x = 0; x < 46; x++)
                 m_aSheet.push_back((x + y) % 3 == 0 ? KEY : 0xFF000000u | static_cast<std::uint32_t>(x * 5 + y));
@@ -32,7 +31,6 @@ protected:
     void TearDown() override
     {
         fs::current_path(m_oldDir);
-        fs::remove_all(m_dir);
         D3DTest::TearDown();
     }
 
@@ -43,7 +41,8 @@ protected:
                                             D3DX_DEFAULT, D3DX_DEFAULT, dwKey, pInfo, nullptr, ppTex);
     }
 
-    fs::path m_dir, m_oldDir;
+    ScratchDir m_dir{"d3d"};
+    fs::path m_oldDir;
     std::vector<std::uint32_t> m_aSheet;
 };
 

@@ -133,7 +133,7 @@ TEST_F(Font, WithoutASpriteTextIsDrawnAtOnce)
 TEST_F(Font, KoreanTextIsDecodedFromCodePage949)
 {
     if (!std::filesystem::exists(TEST_FONTS_NANUM_DIR))
-        GTEST_SKIP() << "no Korean font installed";
+        SKIP_OR_FAIL(std::string("no Korean font in ") + TEST_FONTS_NANUM_DIR + " (fonts-nanum, in the build set)");
     // The default character set falls back to a Latin face; Korean needs asking for.
     m_pFont->Release();
     m_pFont = nullptr;

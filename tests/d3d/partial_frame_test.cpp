@@ -153,7 +153,7 @@ TEST_P(PartialFrames, EqualWholeCompositionsThroughRandomEdits)
     PinTestFonts();
     const bool bWide = D9UseWideVectors(GetParam());
     if (GetParam() && !bWide)
-        GTEST_SKIP() << "this processor has no 256-bit vectors";
+        SKIP_OR_FAIL("this processor has no 256-bit vectors");
     // An odd size, so that rectangles meet the target's edges unevenly.
     constexpr int nWidth = 331, nHeight = 219;
     Painter partial(m_pD3D, nWidth, nHeight), whole(m_pD3D, nWidth, nHeight);

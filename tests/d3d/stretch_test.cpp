@@ -10,23 +10,18 @@
 #include <vector>
 
 #include "d9_stretch.h"
+#include "image.h"
 #include "skip.h"
 
 namespace {
 
-struct Picture {
-    int nWidth = 0, nHeight = 0;
-    std::vector<std::uint32_t> a;
-    std::uint32_t At(int x, int y) const { return a[static_cast<std::size_t>(y) * nWidth + x]; }
-};
-
 // Noise: neighbours differ by anything, so a weight or an index that is off
 // shows in nearly every pixel.
-Picture Noise(int nWidth, int nHeight, unsigned nSeed)
+Image Noise(int nWidth, int nHeight, unsigned nSeed)
 {
-    Picture pic{nWidth, nHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(nWidth) * nHeight)};
+    Image pic{nWidth, nHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(nWidth) * nHeight)};
     std::mt19937 random(nSeed);
-    for (std::uint32_t& dw : pic.a)
+    for (std::uint32_t& dw : pic.argb)
         dw = random();
     return pic;
 }
@@ -49,10 +44,10 @@ std::vector<Tap> Taps(int nDst, int nSrc)
     return aTaps;
 }
 
-Picture Reference(const Picture& src, int nWidth, int nHeight)
+Image Reference(const Image& src, int nWidth, int nHeight)
 {
-    Picture dst{nWidth, nHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(nWidth) * nHeight)};
-    const std::vector<Tap> xs = Taps(nWidth, src.nWidth), ys = Taps(nHeight, src.nHeight);
+    Image dst{nWidth, nHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(nWidth) * nHeight)};
+    const std::vector<Tap> xs = Taps(nWidth, src.width), ys = Taps(nHeight, src.height);
     for (int y = 0; y < nHeight; y++)
         for (int x = 0; x < nWidth; x++) {
             const Tap tx = xs[static_cast<std::size_t>(x)], ty = ys[static_cast<std::size_t>(y)];
@@ -64,7 +59,7 @@ Picture Reference(const Picture& src, int nWidth, int nHeight)
                 const double f = fUpper * (1 - ty.fWeight) + fLower * ty.fWeight;
                 dw |= static_cast<std::uint32_t>(std::lround(f)) << c;
             }
-            dst.a[static_cast<std::size_t>(y) * nWidth + x] = dw;
+            dst.argb[static_cast<std::size_t>(y) * nWidth + x] = dw;
         }
     return dst;
 }
@@ -75,11 +70,11 @@ struct Difference {
     int nX = -1, nY = -1;
 };
 
-Difference Compare(const Picture& expected, const std::uint32_t* pActual, int nPitch)
+Difference Compare(const Image& expected, const std::uint32_t* pActual, int nPitch)
 {
     Difference diff;
-    for (int y = 0; y < expected.nHeight; y++)
-        for (int x = 0; x < expected.nWidth; x++) {
+    for (int y = 0; y < expected.height; y++)
+        for (int x = 0; x < expected.width; x++) {
             const std::uint32_t e = expected.At(x, y), a = pActual[static_cast<std::size_t>(y) * nPitch + x];
             for (int c = 0; c < 32; c += 8) {
                 const int n = std::abs(static_cast<int>((e >> c) & 0xFF) - static_cast<int>((a >> c) & 0xFF));
@@ -124,10 +119,10 @@ TEST_P(Stretch, MatchesBilinearFilteringWithinOne)
     for (const Case& c : aCases) {
         SCOPED_TRACE(testing::Message() << c.nSrcWidth << "x" << c.nSrcHeight << " onto " << c.nDstWidth << "x"
                                         << c.nDstHeight);
-        const Picture src = Noise(c.nSrcWidth, c.nSrcHeight, static_cast<unsigned>(c.nDstWidth));
+        const Image src = Noise(c.nSrcWidth, c.nSrcHeight, static_cast<unsigned>(c.nDstWidth));
         const int nPitch = c.nDstWidth + 3;  // rows wider than the picture, as a window surface's may be
         std::vector<std::uint32_t> aDst(static_cast<std::size_t>(nPitch) * c.nDstHeight, 0xDEADBEEFu);
-        stretch.Run(src.a.data(), c.nSrcWidth, c.nSrcHeight, c.nSrcWidth, aDst.data(), c.nDstWidth, c.nDstHeight,
+        stretch.Run(src.argb.data(), c.nSrcWidth, c.nSrcHeight, c.nSrcWidth, aDst.data(), c.nDstWidth, c.nDstHeight,
                     nPitch, 0, c.nDstHeight);
         const Difference diff = Compare(Reference(src, c.nDstWidth, c.nDstHeight), aDst.data(), nPitch);
         EXPECT_LE(diff.nMax, 1) << "first at " << diff.nX << "," << diff.nY;
@@ -139,10 +134,10 @@ TEST_P(Stretch, MatchesBilinearFilteringWithinOne)
 
 TEST_P(Stretch, TheSourceSizeIsACopy)
 {
-    const Picture src = Noise(640, 480, 7);
-    std::vector<std::uint32_t> aDst(src.a.size());
-    D9Stretch(GetParam()).Run(src.a.data(), 640, 480, 640, aDst.data(), 640, 480, 640, 0, 480);
-    EXPECT_EQ(aDst, src.a);
+    const Image src = Noise(640, 480, 7);
+    std::vector<std::uint32_t> aDst(src.argb.size());
+    D9Stretch(GetParam()).Run(src.argb.data(), 640, 480, 640, aDst.data(), 640, 480, 640, 0, 480);
+    EXPECT_EQ(aDst, src.argb);
 }
 
 // A band of rows is those rows of the whole, also right after another size
@@ -150,12 +145,12 @@ TEST_P(Stretch, TheSourceSizeIsACopy)
 TEST_P(Stretch, ABandOfRowsIsThoseRowsOfTheWhole)
 {
     D9Stretch stretch(GetParam());
-    const Picture first = Noise(640, 480, 1), second = Noise(640, 480, 2);
+    const Image first = Noise(640, 480, 1), second = Noise(640, 480, 2);
     std::vector<std::uint32_t> aWhole(1000 * 700), aBands(1000 * 700);
-    stretch.Run(first.a.data(), 640, 480, 640, aBands.data(), 900, 700, 1000, 0, 700);
-    stretch.Run(second.a.data(), 640, 480, 640, aWhole.data(), 1000, 700, 1000, 0, 700);
+    stretch.Run(first.argb.data(), 640, 480, 640, aBands.data(), 900, 700, 1000, 0, 700);
+    stretch.Run(second.argb.data(), 640, 480, 640, aWhole.data(), 1000, 700, 1000, 0, 700);
     for (const auto& [nTop, nBottom] : {std::pair{0, 1}, {1, 333}, {333, 334}, {334, 699}, {699, 700}})
-        stretch.Run(second.a.data(), 640, 480, 640, aBands.data(), 1000, 700, 1000, nTop, nBottom);
+        stretch.Run(second.argb.data(), 640, 480, 640, aBands.data(), 1000, 700, 1000, nTop, nBottom);
     EXPECT_EQ(aBands, aWhole);
 }
 
@@ -166,11 +161,11 @@ TEST(StretchLoops, BothWidthsGiveTheSamePixels)
     D9Stretch wide(true), portable(false);
     if (!wide.Wide())
         SKIP_OR_FAIL("no 256-bit integer vectors on this processor");
-    const Picture src = Noise(640, 480, 3);
+    const Image src = Noise(640, 480, 3);
     for (const auto& [nWidth, nHeight] : {std::pair{1001, 733}, {3840, 2160}, {300, 200}}) {
         std::vector<std::uint32_t> aWide(static_cast<std::size_t>(nWidth) * nHeight), aPortable(aWide.size());
-        wide.Run(src.a.data(), 640, 480, 640, aWide.data(), nWidth, nHeight, nWidth, 0, nHeight);
-        portable.Run(src.a.data(), 640, 480, 640, aPortable.data(), nWidth, nHeight, nWidth, 0, nHeight);
+        wide.Run(src.argb.data(), 640, 480, 640, aWide.data(), nWidth, nHeight, nWidth, 0, nHeight);
+        portable.Run(src.argb.data(), 640, 480, 640, aPortable.data(), nWidth, nHeight, nWidth, 0, nHeight);
         EXPECT_TRUE(aWide == aPortable) << nWidth << "x" << nHeight;
     }
 }

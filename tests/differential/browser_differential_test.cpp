@@ -35,8 +35,7 @@ TEST(BrowserDifferential, TheBrowserAndLinuxBuildsDrawTheSameFrame)
     if (!clock.Start(&sWhy))
         SKIP_OR_FAIL(sWhy);
     xh::Image sheet, background;
-    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &sWhy)) << sWhy;
-    ASSERT_TRUE(xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &sWhy)) << sWhy;
+    ASSERT_TRUE(xg::LoadGamePictures(BW_ASSETS_DIR, &sheet, &background, &sWhy)) << sWhy;
     const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
 
     // Each shows the board the clock gives before its frame is taken.

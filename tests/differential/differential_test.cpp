@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "frame_agreement.h"
+#include "scratch_dir.h"
 #include "skip.h"
 #include "xgame.h"
 #include "xharness.h"
@@ -36,8 +37,7 @@ protected:
             if (::access(szFile, R_OK) != 0)
                 SKIP_OR_FAIL(std::string(szFile) + " is missing: run `make build windows`");
         }
-        if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &m_sheet, &sWhy) ||
-            !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &m_background, &sWhy))
+        if (!xg::LoadGamePictures(BW_ASSETS_DIR, &m_sheet, &m_background, &sWhy))
             FAIL() << sWhy;
         for (Build* pBuild : {&m_linux, &m_windows}) {
             pBuild->pServer = xh::XServer::Start(false, &sWhy);
@@ -46,14 +46,11 @@ protected:
         }
         if (!m_clock.Start(&sWhy))
             SKIP_OR_FAIL(sWhy);
-        char szDir[] = "/tmp/bw-diff-XXXXXX";
-        ASSERT_NE(::mkdtemp(szDir), nullptr);
-        m_sDir = szDir;
+        ASSERT_TRUE(m_dir.Ok());
         namespace fs = std::filesystem;
-        fs::copy_file(BW_WINDOWS_EXE, m_sDir + "/brindlewick.exe");
-        fs::copy_file(BW_ASSETS_DIR "/lamp.png", m_sDir + "/lamp.png");
-        fs::copy_file(BW_ASSETS_DIR "/background.jpg", m_sDir + "/background.jpg");
-        if (!m_prefix.Create(m_sDir + "/prefix", m_windows.pServer->Name(), m_clock.Environment(), 300s, &sWhy))
+        fs::copy_file(BW_WINDOWS_EXE, m_dir.Path("brindlewick.exe"));
+        ASSERT_TRUE(xg::CopyGamePictures(BW_ASSETS_DIR, m_dir.Path().string(), &sWhy)) << sWhy;
+        if (!m_prefix.Create(m_dir.Path("prefix"), m_windows.pServer->Name(), m_clock.Environment(), 300s, &sWhy))
             SKIP_OR_FAIL(sWhy);
         m_board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     }
@@ -67,16 +64,13 @@ protected:
             }
             pBuild->game.Stop();
         }
-        std::error_code ec;
-        if (!m_sDir.empty() && !HasFailure())
-            std::filesystem::remove_all(m_sDir, ec);  // kept after a failure, for its logs and captures
     }
 
     // Starts one build and waits until its frame shows the predicted board.
     void Show(Build& build, const std::vector<std::string>& aArgs, const xh::Env& env)
     {
-        const std::string sLog = m_sDir + "/" + build.szName + ".log";
-        ASSERT_TRUE(build.game.Start(aArgs, env, m_sDir, sLog));
+        const std::string sLog = m_dir.Path(std::string(build.szName) + ".log");
+        ASSERT_TRUE(build.game.Start(aArgs, env, m_dir.Path().string(), sLog));
         build.window = xh::FindWindow(*build.pServer, "Brindlewick", 120s);
         ASSERT_NE(build.window, 0u) << build.szName << ": no window; see " << sLog;
         xg::LampReport report;
@@ -88,16 +82,17 @@ protected:
                 return report.aErrors.empty();
             },
             60s);
-        xh::SavePpm(build.frame, m_sDir + "/" + build.szName + ".ppm");
+        xh::SavePpm(build.frame, m_dir.Path(std::string(build.szName) + ".ppm"));
         ASSERT_TRUE(bShown) << build.szName << ": " << report.aErrors.size() << " lamps differ from the board, first "
-                            << (report.aErrors.empty() ? "" : report.aErrors[0]) << " (capture in " << m_sDir << ")";
+                            << (report.aErrors.empty() ? "" : report.aErrors[0]) << " (capture in "
+                            << m_dir.Path().string() << ")";
     }
 
     xh::Image m_sheet;
     xh::Image m_background;
     xg::Board m_board;
     xh::FixedClock m_clock;
-    std::string m_sDir;
+    ScratchDir m_dir{"diff", AnyTestFailed};  // kept after a failure, for its logs and captures
     Build m_linux{"linux", nullptr, {}, 0, {}};
     Build m_windows{"windows", nullptr, {}, 0, {}};
     xh::WinePrefix m_prefix;  // last: its wineserver ends first, after TearDown has ended the games

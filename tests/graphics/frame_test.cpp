@@ -16,8 +16,10 @@
 #include "d9_offscreen.h"
 #include "fonts.h"
 #include "graphics.h"
+#include "image.h"
 #include "layout.h"
 #include "random.h"
+#include "scratch_dir.h"
 #include "test_files.h"
 #include "w32_testing.h"
 
@@ -31,17 +33,11 @@ constexpr std::uint32_t MAGENTA = 0xFFFF00FF;
 constexpr std::uint32_t GREEN = 0xFF00FF00;
 constexpr std::uint32_t BLACK = 0xFF000000;
 
-struct Image {
-    int nWidth, nHeight;
-    std::vector<std::uint32_t> aPixels;  // 0xAARRGGBB
-    std::uint32_t At(int x, int y) const { return aPixels[static_cast<size_t>(y * nWidth + x)]; }
-};
-
 // Written as PNG whatever the name says: the loader tells formats apart by content,
 // and a lossless fixture lets every pixel be checked exactly.
 void WritePicture(const fs::path& path, const Image& image)
 {
-    ASSERT_TRUE(WritePng(path, image.nWidth, image.nHeight, image.aPixels)) << path;
+    ASSERT_TRUE(WritePng(path, image.width, image.height, image.argb)) << path;
 }
 
 // Dark channels only (below 0x60), so full green or magenta can only come from text.
@@ -50,7 +46,7 @@ Image MakeBackground(int nWidth, int nHeight)
     Image image{nWidth, nHeight, {}};
     for (int y = 0; y < nHeight; y++)
         for (int x = 0; x < nWidth; x++)
-            image.aPixels.push_back(0xFF000000u | static_cast<std::uint32_t>((x * 3) % 96) << 16 |
+            image.argb.push_back(0xFF000000u | static_cast<std::uint32_t>((x * 3) % 96) << 16 |
                                     static_cast<std::uint32_t>((y * 2) % 96) << 8 |
                                     static_cast<std::uint32_t>((x + y) % 96));
     return image;
@@ -66,10 +62,10 @@ Image MakeLampSheet(int nHeight = 23)
             for (int u = 0; u < 23; u++) {
                 const int dx = u - 11, dy = v - 11;
                 if (dx * dx + dy * dy <= 81)
-                    image.aPixels[static_cast<size_t>(v * 46 + 23 * s + u)] = s ? 0xFFF0C040u : 0xFF405080u;
+                    image.argb[static_cast<size_t>(v * 46 + 23 * s + u)] = s ? 0xFFF0C040u : 0xFF405080u;
             }
-    image.aPixels[static_cast<size_t>(11 * 46 + 1)] = 0x80FFFFFFu;
-    image.aPixels[static_cast<size_t>(11 * 46 + 24)] = 0x80FFFFFFu;
+    image.argb[static_cast<size_t>(11 * 46 + 1)] = 0x80FFFFFFu;
+    image.argb[static_cast<size_t>(11 * 46 + 24)] = 0x80FFFFFFu;
     return image;
 }
 
@@ -130,10 +126,9 @@ protected:
     void SetUp() override
     {
         PinTestFonts();
-        m_dir = fs::temp_directory_path() / ("bw-frame-" + std::to_string(getpid()));
-        fs::create_directories(m_dir);
         m_oldDir = fs::current_path();
-        fs::current_path(m_dir);
+        ASSERT_TRUE(m_dir.Ok());
+        fs::current_path(m_dir.Path());
         g_boxCalls.clear();
         W32SetMessageBoxHook(RecordBox);
     }
@@ -143,15 +138,14 @@ protected:
         Cleanup();
         W32SetMessageBoxHook(nullptr);
         fs::current_path(m_oldDir);
-        fs::remove_all(m_dir);
     }
 
     void WritePictures(bool bBackground = true, bool bLamp = true)
     {
         if (bBackground)
-            WritePicture(m_dir / "background.jpg", m_background);
+            WritePicture(m_dir.Path() / "background.jpg", m_background);
         if (bLamp)
-            WritePicture(m_dir / "lamp.png", m_lamp);
+            WritePicture(m_dir.Path() / "lamp.png", m_lamp);
     }
 
     // Puts a board of the given size with a known pattern in place of the scramble.
@@ -210,7 +204,8 @@ protected:
 
     Image m_background = MakeBackground(640, 480);
     Image m_lamp = MakeLampSheet();
-    fs::path m_dir, m_oldDir;
+    ScratchDir m_dir{"frame"};
+    fs::path m_oldDir;
 };
 
 struct Box {
@@ -219,9 +214,9 @@ struct Box {
 
 Box BoundsOf(const Image& frame, std::uint32_t nColor, int nTop, int nBottom)
 {
-    Box box{frame.nWidth, frame.nHeight, -1, -1};
+    Box box{frame.width, frame.height, -1, -1};
     for (int y = nTop; y < nBottom; y++)
-        for (int x = 0; x < frame.nWidth; x++)
+        for (int x = 0; x < frame.width; x++)
             if (frame.At(x, y) == nColor) {
                 box.nLeft = std::min(box.nLeft, x);
                 box.nTop = std::min(box.nTop, y);
@@ -377,7 +372,7 @@ TEST_F(Frame, AFailedBeginSceneStillPresentsTheClearedTarget)
     ASSERT_TRUE(SUCCEEDED(g_pd3dDevice->BeginScene()));  // Render's own BeginScene now fails
     const Image frame = RenderFrame();
     EXPECT_EQ(D9PresentCount(g_pd3dDevice), nPresents + 1);
-    for (std::uint32_t nPixel : frame.aPixels)
+    for (std::uint32_t nPixel : frame.argb)
         ASSERT_EQ(nPixel, BLACK);
     g_pd3dDevice->EndScene();
 }
@@ -401,8 +396,8 @@ TEST_F(Frame, SizeWarningsNameTheFileAndBothSizes)
     };
     for (const WarningCase& wc : cases) {
         SCOPED_TRACE(wc.pszName);
-        WritePicture(m_dir / "background.jpg", wc.bBigBackground ? MakeBackground(800, 600) : m_background);
-        WritePicture(m_dir / "lamp.png", wc.bTallLamp ? MakeLampSheet(24) : m_lamp);
+        WritePicture(m_dir.Path() / "background.jpg", wc.bBigBackground ? MakeBackground(800, 600) : m_background);
+        WritePicture(m_dir.Path() / "lamp.png", wc.bTallLamp ? MakeLampSheet(24) : m_lamp);
         g_boxCalls.clear();
         InitD3D();
         ASSERT_EQ(g_boxCalls.size(), wc.aExpected.size());
@@ -454,8 +449,8 @@ int SlowBox(HWND, LPCSTR, LPCSTR, UINT)
 
 TEST_F(Frame, TheClockIsReadAfterTheWarningIsDismissed)
 {
-    WritePicture(m_dir / "background.jpg", MakeBackground(800, 600));
-    WritePicture(m_dir / "lamp.png", m_lamp);
+    WritePicture(m_dir.Path() / "background.jpg", MakeBackground(800, 600));
+    WritePicture(m_dir.Path() / "lamp.png", m_lamp);
     W32SetMessageBoxHook(SlowBox);
     InitD3D();
     const std::time_t tEnd = std::time(nullptr);

@@ -84,7 +84,7 @@ private:
 // refused, and none may block (the test's timeout would end a read that did).
 TEST(ImageBadInput, HostileFiles)
 {
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
 
     std::mt19937 rng(12345);
@@ -172,7 +172,7 @@ TEST(ImageBadInput, HostileFiles)
         MidReadSink sink(&image, c.duringRead);
         EXPECT_EQ(DXReadImageFile(c.sPath.c_str(), &sink), c.eWant) << c.pszWhat;
         if (c.eWant == DXImageResult::Ok) {
-            EXPECT_EQ(image.aPixels, aBig) << c.pszWhat << ": the picture as it was when opened";
+            EXPECT_EQ(image.argb, aBig) << c.pszWhat << ": the picture as it was when opened";
         }
     }
     close(fdWriter);
@@ -189,7 +189,7 @@ TEST(ImageBadInput, HostileFiles)
 // through EOI.
 TEST(ImageBadInput, TruncationAtEveryOffset)
 {
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     std::vector<std::pair<std::string, Bytes>> aFiles = {{"rgba png", MakeRgbaPng(13, 9, Pattern(13, 9))}};
     if (HaveConvert()) {
@@ -217,7 +217,7 @@ TEST(ImageBadInput, TruncationAtEveryOffset)
 
 TEST(ImageBadInput, DamagedPng)
 {
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const Bytes good = MakeRgbaPng(8, 6, Pattern(8, 6));
     const std::size_t nIhdr = FindPngChunk(good, "IHDR"), nIdat = FindPngChunk(good, "IDAT"),
@@ -251,7 +251,7 @@ TEST(ImageBadInput, DamagedPng)
 // what refuses them, not missing data.
 TEST(ImageBadInput, SideLimitIs16384)
 {
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const std::vector<std::uint32_t> aTexels(16385, 0xFF204060);
     const std::tuple<std::uint32_t, std::uint32_t, bool> aCases[] = {
@@ -274,7 +274,7 @@ TEST(ImageBadInput, SideLimitIs16384)
 // With a CRC on every chunk, no single changed byte anywhere goes unnoticed.
 TEST(ImageBadInput, EveryPngByteFlipIsRefused)
 {
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const Bytes good = MakeRgbaPng(5, 4, Pattern(5, 4));
     for (std::size_t i = 0; i < good.size(); ++i) {
@@ -288,7 +288,7 @@ TEST(ImageBadInput, EveryPngByteFlipIsRefused)
 TEST(ImageBadInput, DamagedJpeg)
 {
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const std::string sSource = dir.Path("source.jpg");
     ASSERT_TRUE(Convert("-size 64x64 plasma:fractal -seed 7 -quality 90 " + sSource));
@@ -327,7 +327,7 @@ TEST(ImageBadInput, DamagedJpeg)
 TEST(ImageBadInput, JpegByteFlipsNeverBreakTheResult)
 {
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const std::string sSource = dir.Path("source.jpg");
     ASSERT_TRUE(Convert("-size 24x24 gradient:red-blue -interlace JPEG " + sSource));
@@ -338,8 +338,8 @@ TEST(ImageBadInput, JpegByteFlipsNeverBreakTheResult)
         d[i] ^= 0xFF;
         Picture image;
         if (Decodes(d, dir, &image)) {
-            EXPECT_EQ(image.aPixels.size(), std::size_t{image.nWidth} * image.nHeight) << "byte " << i;
-            EXPECT_GT(image.nWidth, 0u) << "byte " << i;
+            EXPECT_EQ(image.argb.size(), static_cast<std::size_t>(image.width) * image.height) << "byte " << i;
+            EXPECT_GT(image.width, 0) << "byte " << i;
         } else {
             ++nRefused;
         }

@@ -25,7 +25,7 @@ class JpegKinds : public testing::TestWithParam<JpegCase> {};
 TEST_P(JpegKinds, DecodeToTheirColoursAtTheirSize)
 {
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const JpegCase& c = GetParam();
     const std::string sPath = dir.Path(std::string(c.pszName) + ".jpg");
@@ -35,13 +35,13 @@ TEST_P(JpegKinds, DecodeToTheirColoursAtTheirSize)
     Picture image;
     ASSERT_TRUE(ReadPicture(sPath, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Jpeg);
-    ASSERT_EQ(image.nWidth, 64u);
-    ASSERT_EQ(image.nHeight, 40u);
-    ASSERT_EQ(image.aPixels.size(), 64u * 40u);
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 40);
+    ASSERT_EQ(image.argb.size(), 64u * 40u);
 
-    for (std::uint32_t dw : image.aPixels)
+    for (std::uint32_t dw : image.argb)
         ASSERT_EQ(dw >> 24, 0xFFu) << "JPEG texels are opaque";
-    const std::uint32_t dwLeft = image.aPixels[20 * 64 + 8], dwRight = image.aPixels[20 * 64 + 56];
+    const std::uint32_t dwLeft = image.argb[20 * 64 + 8], dwRight = image.argb[20 * 64 + 56];
     if (c.bGrey) {
         for (std::uint32_t dw : {dwLeft, dwRight}) {
             EXPECT_EQ(Channel(dw, 16), Channel(dw, 8));
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Image, JpegKinds,
 TEST(ImageDecode, CmykJpegIsRefused)
 {
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const std::string sPath = dir.Path("cmyk.jpg");
     ASSERT_TRUE(Convert("-size 16x16 xc:#C83C28 -colorspace CMYK " + sPath));
@@ -78,7 +78,7 @@ TEST(ImageDecode, CmykJpegIsRefused)
 TEST(ImageDecode, FormatComesFromContentNotName)
 {
     REQUIRE_FIXTURE(HaveConvert(), "ImageMagick's convert");
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const std::string sPngNamedJpg = dir.Path("really-png.jpg");
     const std::string sJpgNamedPng = dir.Path("really-jpeg.png");
@@ -88,26 +88,26 @@ TEST(ImageDecode, FormatComesFromContentNotName)
     Picture image;
     ASSERT_TRUE(ReadPicture(sPngNamedJpg, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Png);
-    EXPECT_EQ(image.aPixels.at(0), 0xFF102030u);
+    EXPECT_EQ(image.argb.at(0), 0xFF102030u);
     ASSERT_TRUE(ReadPicture(sJpgNamedPng, &image));
     EXPECT_EQ(image.eFormat, DXImageFileFormat::Jpeg);
-    EXPECT_EQ(image.nWidth, 5u);
-    EXPECT_EQ(image.nHeight, 3u);
+    EXPECT_EQ(image.width, 5);
+    EXPECT_EQ(image.height, 3);
 }
 
 // The writer used by the corruption tests, checked once against the decoder.
 TEST(ImageDecode, RgbaPngKeepsEveryChannel)
 {
-    ScratchDir dir;
+    ScratchDir dir("image");
     ASSERT_TRUE(dir.Ok());
     const std::vector<std::uint32_t> aTexels = {0xFFFF00FF, 0x80102030, 0x00ABCDEF, 0x01020304, 0xFFFFFFFF, 0};
     const std::string sPath = dir.Path("rgba.png");
     ASSERT_TRUE(WriteBytes(sPath, MakeRgbaPng(3, 2, aTexels)));
     Picture image;
     ASSERT_TRUE(ReadPicture(sPath, &image));
-    EXPECT_EQ(image.nWidth, 3u);
-    EXPECT_EQ(image.nHeight, 2u);
-    EXPECT_EQ(image.aPixels, aTexels);
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.argb, aTexels);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace {
 Picture MakeImage(std::uint32_t nWidth, std::uint32_t nHeight, std::vector<std::uint32_t> aTexels)
 {
     Picture image;
-    image.nWidth = nWidth;
-    image.nHeight = nHeight;
-    image.aPixels = std::move(aTexels);
+    image.width = static_cast<int>(nWidth);
+    image.height = static_cast<int>(nHeight);
+    image.argb = std::move(aTexels);
     return image;
 }
 
@@ -23,9 +23,9 @@ Picture MakeImage(std::uint32_t nWidth, std::uint32_t nHeight, std::vector<std::
 void FitInto(const Picture& image, std::uint32_t nWidth, std::uint32_t nHeight, void* pDst, std::size_t nPitch)
 {
     DXFitter fitter;
-    ASSERT_EQ(fitter.Init(image.nWidth, image.nHeight, nWidth, nHeight, pDst, nPitch), DXImageResult::Ok);
-    for (std::uint32_t y = 0; y < image.nHeight; ++y)
-        fitter.AddRow(&image.aPixels[std::size_t{y} * image.nWidth]);
+    ASSERT_EQ(fitter.Init(image.width, image.height, nWidth, nHeight, pDst, nPitch), DXImageResult::Ok);
+    for (int y = 0; y < image.height; ++y)
+        fitter.AddRow(&image.argb[static_cast<std::size_t>(y) * image.width]);
 }
 
 std::vector<std::uint32_t> Fit(const Picture& image, std::uint32_t nWidth, std::uint32_t nHeight)
@@ -35,7 +35,7 @@ std::vector<std::uint32_t> Fit(const Picture& image, std::uint32_t nWidth, std::
     return aOut;
 }
 
-void Key(Picture* pImage, std::uint32_t dwKey) { DXApplyColorKey(pImage->aPixels.data(), pImage->aPixels.size(), dwKey); }
+void Key(Picture* pImage, std::uint32_t dwKey) { DXApplyColorKey(pImage->argb.data(), pImage->argb.size(), dwKey); }
 
 std::uint32_t Grey(std::uint32_t n) { return 0xFF000000u | n * 0x010101u; }
 
@@ -45,12 +45,12 @@ TEST(ImageColorKey, MatchesExactlyAlphaIncluded)
                                                 0xFFFE00FF, 0xFFFF01FF, 0x00000000, 0xFFFF00FF};
     Picture image = MakeImage(4, 2, aBefore);
     Key(&image, 0xFFFF00FF);
-    EXPECT_EQ(image.aPixels, (std::vector<std::uint32_t>{0, 0xFFFF00FE, 0x00FF00FF, 0xFEFF00FF, 0xFFFE00FF,
+    EXPECT_EQ(image.argb, (std::vector<std::uint32_t>{0, 0xFFFF00FE, 0x00FF00FF, 0xFEFF00FF, 0xFFFE00FF,
                                                          0xFFFF01FF, 0x00000000, 0}));
 
     Picture unkeyed = MakeImage(4, 2, aBefore);
     Key(&unkeyed, 0);
-    EXPECT_EQ(unkeyed.aPixels, aBefore) << "a key of 0 means none";
+    EXPECT_EQ(unkeyed.argb, aBefore) << "a key of 0 means none";
 }
 
 TEST(ImageFit, SameSizeIsAnExactCopyAndLeavesRowPaddingAlone)
@@ -60,7 +60,7 @@ TEST(ImageFit, SameSizeIsAnExactCopyAndLeavesRowPaddingAlone)
     std::vector<std::uint8_t> aOut(nPitch * 2, 0xCD);
     FitInto(image, 3, 2, aOut.data(), nPitch);
     for (std::uint32_t y = 0; y < 2; ++y) {
-        EXPECT_EQ(std::memcmp(&aOut[y * nPitch], &image.aPixels[y * 3], 12), 0) << "row " << y;
+        EXPECT_EQ(std::memcmp(&aOut[y * nPitch], &image.argb[y * 3], 12), 0) << "row " << y;
         for (std::size_t i = 12; i < nPitch; ++i)
             EXPECT_EQ(aOut[y * nPitch + i], 0xCD) << "row " << y << " padding byte " << i;
     }
@@ -180,18 +180,20 @@ std::vector<std::uint32_t> ReferenceFit(const Picture& image, std::uint32_t nWid
             w /= dSum;
         return a;
     };
+    const auto nSrcWidth = static_cast<std::uint32_t>(image.width);
+    const auto nSrcHeight = static_cast<std::uint32_t>(image.height);
     std::vector<std::uint32_t> aOut;
     for (std::uint32_t y = 0; y < nHeight; ++y) {
-        const std::vector<double> aWy = weights(image.nHeight, nHeight, y);
+        const std::vector<double> aWy = weights(nSrcHeight, nHeight, y);
         for (std::uint32_t x = 0; x < nWidth; ++x) {
-            const std::vector<double> aWx = weights(image.nWidth, nWidth, x);
+            const std::vector<double> aWx = weights(nSrcWidth, nWidth, x);
             double adPremul[3] = {}, dAlpha = 0;
-            for (std::uint32_t sy = 0; sy < image.nHeight; ++sy)
-                for (std::uint32_t sx = 0; sx < image.nWidth; ++sx) {
+            for (std::uint32_t sy = 0; sy < nSrcHeight; ++sy)
+                for (std::uint32_t sx = 0; sx < nSrcWidth; ++sx) {
                     const double w = aWy[sy] * aWx[sx];
                     if (w == 0)
                         continue;
-                    const std::uint32_t dw = image.aPixels[std::size_t{sy} * image.nWidth + sx];
+                    const std::uint32_t dw = image.argb[std::size_t{sy} * nSrcWidth + sx];
                     const double dA = dw >> 24;
                     for (int c = 0; c < 3; ++c)
                         adPremul[c] += w * (dw >> (16 - 8 * c) & 0xFF) * dA / 255;
@@ -227,7 +229,7 @@ TEST(ImageFit, StreamedRowsGiveTheWholeFilter)
     for (const auto& an : anSizes) {
         Picture image = MakeImage(an[0], an[1], {});
         for (std::uint32_t i = 0; i < an[0] * an[1]; ++i)
-            image.aPixels.push_back(0xFF000000u | (rng() & 0xFFFFFF));  // opaque: no division by a tiny alpha
+            image.argb.push_back(0xFF000000u | (rng() & 0xFFFFFF));  // opaque: no division by a tiny alpha
         const std::vector<std::uint32_t> aGot = Fit(image, an[2], an[3]), aWant = ReferenceFit(image, an[2], an[3]);
         ASSERT_EQ(aGot.size(), aWant.size());
         for (std::size_t i = 0; i < aGot.size(); ++i)

@@ -1,4 +1,4 @@
-// Small image files made at test time: a scratch folder, ImageMagick, a PNG
+// Small image files made at test time: ImageMagick, a PNG
 // writer with correct (or deliberately wrong) chunk CRCs, and pictures read
 // whole.
 #pragma once
@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "skip.h"
 #include "test_files.h"
 
 #include "dx_image.h"
+#include "image.h"
 
 inline std::ostream& operator<<(std::ostream& out, DXImageResult eResult)
 {
@@ -24,13 +26,12 @@ inline std::ostream& operator<<(std::ostream& out, DXImageResult eResult)
     return out << s_apszNames[static_cast<int>(eResult)];
 }
 
-// A picture as the reader delivered it.
-struct Picture {
-    std::uint32_t nWidth = 0, nHeight = 0;
+// A picture as the reader delivered it, with what it said at the start and
+// how often it called.
+struct Picture : Image {
     DXImageFileFormat eFormat = DXImageFileFormat::Png;
     bool bAlpha = false;
-    std::vector<std::uint32_t> aPixels;
-    std::uint32_t nStarts = 0, nRows = 0;
+    int nStarts = 0, nRows = 0;
 };
 
 class PictureSink final : public DXImageSink {
@@ -38,8 +39,8 @@ public:
     explicit PictureSink(Picture* pPicture) : m_pPicture(pPicture) {}
     bool Start(const DXImageInfo& info) override
     {
-        m_pPicture->nWidth = info.nWidth;
-        m_pPicture->nHeight = info.nHeight;
+        m_pPicture->width = static_cast<int>(info.nWidth);
+        m_pPicture->height = static_cast<int>(info.nHeight);
         m_pPicture->eFormat = info.eFormat;
         m_pPicture->bAlpha = info.bAlpha;
         m_pPicture->nStarts++;
@@ -48,7 +49,7 @@ public:
     void Row(std::uint32_t* pRow) override
     {
         m_pPicture->nRows++;
-        m_pPicture->aPixels.insert(m_pPicture->aPixels.end(), pRow, pRow + m_pPicture->nWidth);
+        m_pPicture->argb.insert(m_pPicture->argb.end(), pRow, pRow + m_pPicture->width);
     }
 
 private:
@@ -66,34 +67,10 @@ inline bool ReadPicture(const std::string& sPath, Picture* pPicture, DXImageResu
         *peResult = eResult;
     if (eResult != DXImageResult::Ok)
         return false;
-    EXPECT_EQ(pPicture->nStarts, 1u) << sPath;
-    EXPECT_EQ(pPicture->nRows, pPicture->nHeight) << sPath;
+    EXPECT_EQ(pPicture->nStarts, 1) << sPath;
+    EXPECT_EQ(pPicture->nRows, pPicture->height) << sPath;
     return true;
 }
-
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string sTemplate = (std::filesystem::temp_directory_path() / "bw-image-XXXXXX").string();
-        if (mkdtemp(sTemplate.data()))
-            m_path = sTemplate;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    bool Ok() const { return !m_path.empty(); }
-    std::string Path(const std::string& sName) const { return (m_path / sName).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline bool HaveConvert()
 {

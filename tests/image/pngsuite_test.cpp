@@ -78,18 +78,18 @@ TEST(PngSuite, ValidFilesMatchTheirReferenceTexels)
         Picture image;
         ASSERT_TRUE(ReadPicture(path.string(), &image));
         EXPECT_EQ(image.eFormat, DXImageFileFormat::Png);
-        ASSERT_EQ(image.aPixels.size(), std::size_t{image.nWidth} * image.nHeight);
-        ASSERT_EQ(aRef->size(), image.aPixels.size() * 4) << image.nWidth << " x " << image.nHeight;
+        ASSERT_EQ(image.argb.size(), static_cast<std::size_t>(image.width) * image.height);
+        ASSERT_EQ(aRef->size(), image.argb.size() * 4) << image.width << " x " << image.height;
 
         // Report the first mismatching texel only; one bad file must not flood the log.
-        for (std::size_t i = 0; i < image.aPixels.size(); ++i) {
-            const std::uint32_t dw = image.aPixels[i];
+        for (std::size_t i = 0; i < image.argb.size(); ++i) {
+            const std::uint32_t dw = image.argb[i];
             const int anGot[4] = {int(dw >> 16 & 0xFF), int(dw >> 8 & 0xFF), int(dw & 0xFF), int(dw >> 24)};
             bool bSame = true;
             for (int c = 0; c < 4; ++c)
                 bSame = bSame && std::abs(anGot[c] - (*aRef)[i * 4 + c]) <= nTolerance;
             if (!bSame) {
-                ADD_FAILURE() << "texel " << i % image.nWidth << "," << i / image.nWidth << ": got RGBA " << anGot[0]
+                ADD_FAILURE() << "texel " << i % image.width << "," << i / image.width << ": got RGBA " << anGot[0]
                               << " " << anGot[1] << " " << anGot[2] << " " << anGot[3] << ", want "
                               << (*aRef)[i * 4] << " " << (*aRef)[i * 4 + 1] << " " << (*aRef)[i * 4 + 2] << " "
                               << (*aRef)[i * 4 + 3];

@@ -1,7 +1,5 @@
 #include "package_files.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,37 +9,20 @@
 
 namespace pk {
 
-ScratchDir::ScratchDir(const std::string& sTag)
-{
-    std::string sTemplate = "/tmp/bw-" + sTag + "-XXXXXX";
-    if (::mkdtemp(sTemplate.data()) != nullptr)
-        m_path = sTemplate;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ec;
-    const bool bFailed = ::testing::Test::HasFailure() || ::testing::UnitTest::GetInstance()->Failed();
-    if (!m_path.empty() && !bFailed)
-        fs::remove_all(m_path, ec);
-}
-
 Output Capture(const std::vector<std::string>& argv, const xh::Env& env, const std::string& sCwd,
                std::chrono::milliseconds timeout)
 {
-    char szLog[] = "/tmp/bw-output-XXXXXX";
-    const int fd = ::mkstemp(szLog);
-    if (fd < 0)
+    const ::ScratchDir dir("output");
+    if (!dir.Ok())
         return {};
-    ::close(fd);
+    const std::string sLog = dir.Path("output.log");
     Output out;
     xh::Process process;
-    if (process.Start(argv, env, sCwd, szLog) && !process.WaitExit(timeout, &out.nExit)) {
+    if (process.Start(argv, env, sCwd, sLog) && !process.WaitExit(timeout, &out.nExit)) {
         process.Stop(std::chrono::milliseconds(0));
         out.nExit = -1;
     }
-    out.text = ReadFile(szLog);
-    ::unlink(szLog);
+    out.text = ReadFile(sLog);
     return out;
 }
 
@@ -91,8 +72,7 @@ std::set<std::string> InstalledPrograms()
 {
     std::string sWhy;
     xh::Image sheet, background;
-    if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &sheet, &sWhy) ||
-        !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &background, &sWhy))
+    if (!xg::LoadGamePictures(BW_ASSETS_DIR, &sheet, &background, &sWhy))
         return ::testing::AssertionFailure() << sWhy;
     const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     xg::LampReport report;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>  // before Xlib.h, whose macros clash with it
 
+#include "scratch_dir.h"
 #include "skip.h"
 #include "xharness.h"
 
@@ -18,18 +19,10 @@ namespace pk {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under /tmp, removed with the object unless a test failed
-// (then kept for its logs).
-class ScratchDir {
+// A scratch folder that a failure keeps, for the logs of what ran in it.
+class ScratchDir : public ::ScratchDir {
 public:
-    explicit ScratchDir(const std::string& sTag);
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    explicit ScratchDir(const std::string& sTag) : ::ScratchDir(sTag, AnyTestFailed) {}
 };
 
 struct Output {

@@ -5,21 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <system_error>
 
 #include <fontconfig/fontconfig.h>
 
+#include "scratch_dir.h"
+
 namespace {
 
-std::string g_sPinnedDir;
+std::string g_sPinnedDir;  // the configurations and fontconfig's cache, until the process ends
 int g_nConfigs = 0;
-
-void RemovePinnedDir()
-{
-    std::error_code ec;
-    if (!g_sPinnedDir.empty())
-        std::filesystem::remove_all(g_sPinnedDir, ec);
-}
 
 [[noreturn]] void FailPinning(const std::string& sWhat)
 {
@@ -66,11 +60,10 @@ void PinTestFontFiles(const std::vector<std::string>& asFiles)
             FailPinning(sFile + " is missing (see tools/debian-packages.txt)");
 
     if (g_sPinnedDir.empty()) {
-        std::string sTemplate = (std::filesystem::temp_directory_path() / "bw-fonts-XXXXXX").string();
-        if (mkdtemp(sTemplate.data()) == nullptr)
+        static const ScratchDir s_dir("fonts");
+        if (!s_dir.Ok())
             FailPinning("cannot make a temporary directory");
-        g_sPinnedDir = sTemplate;
-        std::atexit(RemovePinnedDir);
+        g_sPinnedDir = s_dir.Path().string();
     }
     const std::string sConf = g_sPinnedDir + "/fonts-" + std::to_string(++g_nConfigs) + ".conf";
 

@@ -1,6 +1,6 @@
 // Tests that cannot run here (a tool, a processor feature or a server is
 // missing): skipped on a developer's machine, failed under CI (CI=true), where
-// a silent skip would hide a broken set-up.
+// a silent skip would hide a broken set-up. And whether a test has failed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,3 +29,10 @@ inline bool InCI()
         if (!(bPresent))                                     \
             SKIP_OR_FAIL(std::string(what) + " is missing"); \
     } while (0)
+
+// A failure so far, in the running test or an earlier one: what a test leaves
+// behind for a look afterwards is kept then (ScratchDir's pfnKeep).
+inline bool AnyTestFailed()
+{
+    return ::testing::Test::HasFailure() || ::testing::UnitTest::GetInstance()->Failed();
+}

@@ -40,9 +40,6 @@ std::string FindOnPath(const std::string& sName)
 Site::~Site()
 {
     m_server.Stop();
-    std::error_code error;
-    if (!m_sDir.empty())
-        fs::remove_all(m_sDir, error);
 }
 
 bool Site::Create(const std::string& sPageDir, std::string* psWhy,
@@ -54,12 +51,12 @@ bool Site::Create(const std::string& sPageDir, std::string* psWhy,
             return false;
         }
     }
-    char szDir[] = "/tmp/bw-web-XXXXXX";
-    if (::mkdtemp(szDir) == nullptr) {
+    m_pDir = std::make_unique<ScratchDir>("web", m_pfnKeep);
+    if (!m_pDir->Ok()) {
         *psWhy = "no temporary folder";
         return false;
     }
-    m_sDir = szDir;
+    m_sDir = m_pDir->Path().string();
     m_sRoot = m_sDir + "/site";
     std::error_code error;
     fs::create_directories(m_sRoot, error);
@@ -268,7 +265,7 @@ bool Browser::Canvas(xh::Image* pImage)
         m_sError = "the canvas is empty";
         return false;
     }
-    return xg::LoadPicture(sPath, pImage, &m_sError);
+    return LoadPicture(sPath, pImage, &m_sError);
 }
 
 bool Browser::Screenshot(const std::string& sPngPath)

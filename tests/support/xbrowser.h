@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scratch_dir.h"
 #include "xharness.h"
 
 namespace xw {
@@ -33,9 +34,11 @@ using namespace std::chrono_literals;
 
 // A folder holding the page's files (links into the browser build), served
 // on 127.0.0.1 at a port of its own; a test may put other pictures in place.
+// pfnKeep says at the end whether to keep the folder (ScratchDir's): with
+// AnyTestFailed (skip.h), a failure keeps the server's and the browser's logs.
 class Site {
 public:
-    Site() = default;
+    explicit Site(bool (*pfnKeep)() = nullptr) : m_pfnKeep(pfnKeep) {}
     Site(const Site&) = delete;
     Site& operator=(const Site&) = delete;
     ~Site();
@@ -54,7 +57,9 @@ public:
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/"; }
 
 private:
-    std::string m_sDir;
+    bool (*m_pfnKeep)();
+    std::unique_ptr<ScratchDir> m_pDir;
+    std::string m_sDir;   // m_pDir's
     std::string m_sRoot;  // what is served
     int m_nPort = 0;
     xh::Process m_server;

@@ -1,13 +1,11 @@
-// Reading the game's screen: predicted boards, decoded pictures, lamp and text checks.
+// Reading the game's screen: predicted boards, lamp and text checks.
 #include "xgame.h"
-
-#include <jpeglib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
 #include "board.h"
 #include "layout.h"
@@ -50,78 +48,6 @@ void ToModel(const Board& board)
     for (int c = 0; c < board.nCols; c++)
         for (int r = 0; r < board.nRows; r++)
             g_anLamp[c][r] = board.At(c, r);
-}
-
-bool LoadPng(const std::string& sPath, xh::Image* pImage, std::string* psWhy)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, sPath.c_str())) {
-        *psWhy = sPath + ": " + image.message;
-        return false;
-    }
-    image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
-    pImage->width = static_cast<int>(image.width);
-    pImage->height = static_cast<int>(image.height);
-    pImage->argb.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-    if (!png_image_finish_read(&image, nullptr, pImage->argb.data(), 0, nullptr)) {
-        *psWhy = sPath + ": " + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    return true;
-}
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    char szMessage[JMSG_LENGTH_MAX];
-};
-
-bool LoadJpeg(const std::string& sPath, xh::Image* pImage, std::string* psWhy)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(sPath.c_str(), "rb"), std::fclose);
-    if (!pFile) {
-        *psWhy = sPath + ": cannot be opened";
-        return false;
-    }
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    // The library's default handler exits the process; throwing is the only way back.
-    err.mgr.error_exit = [](j_common_ptr p) {
-        auto* pErr = reinterpret_cast<JpegError*>(p->err);
-        pErr->mgr.format_message(p, pErr->szMessage);
-        throw std::string(pErr->szMessage);
-    };
-    jpeg_create_decompress(&cinfo);
-    try {
-        jpeg_stdio_src(&cinfo, pFile.get());
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&cinfo);
-        pImage->width = static_cast<int>(cinfo.output_width);
-        pImage->height = static_cast<int>(cinfo.output_height);
-        pImage->argb.assign(static_cast<std::size_t>(pImage->width) * pImage->height, 0);
-        std::vector<unsigned char> row(static_cast<std::size_t>(pImage->width) * 3);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            const int y = static_cast<int>(cinfo.output_scanline);
-            JSAMPROW pRow = row.data();
-            jpeg_read_scanlines(&cinfo, &pRow, 1);
-            for (int x = 0; x < pImage->width; x++) {
-                const unsigned char* p = &row[static_cast<std::size_t>(x) * 3];
-                pImage->argb[static_cast<std::size_t>(y) * pImage->width + x] =
-                    0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-            }
-        }
-        jpeg_finish_decompress(&cinfo);
-    } catch (const std::string& sError) {
-        *psWhy = sPath + ": " + sError;
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_destroy_decompress(&cinfo);
-    return true;
 }
 
 enum class Texel { Opaque, Keyed, Other };
@@ -214,10 +140,23 @@ void LampOrigin(const Board& board, int nCol, int nRow, int* pnX, int* pnY)
     g_nRows = nRows;
 }
 
-bool LoadPicture(const std::string& sPath, xh::Image* pImage, std::string* psWhy)
+bool LoadGamePictures(const std::string& sAssetsDir, xh::Image* pSheet, xh::Image* pBackground, std::string* psWhy)
 {
-    const bool bPng = sPath.size() > 4 && sPath.compare(sPath.size() - 4, 4, ".png") == 0;
-    return bPng ? LoadPng(sPath, pImage, psWhy) : LoadJpeg(sPath, pImage, psWhy);
+    return LoadPicture(sAssetsDir + "/lamp.png", pSheet, psWhy) &&
+           LoadPicture(sAssetsDir + "/background.jpg", pBackground, psWhy);
+}
+
+bool CopyGamePictures(const std::string& sAssetsDir, const std::string& sDir, std::string* psWhy)
+{
+    for (const char* pszName : {"lamp.png", "background.jpg"}) {
+        std::error_code ec;
+        std::filesystem::copy_file(sAssetsDir + "/" + pszName, sDir + "/" + pszName, ec);
+        if (ec) {
+            *psWhy = std::string(pszName) + " cannot be copied into " + sDir + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 std::uint32_t Screen::At(int nX, int nY) const

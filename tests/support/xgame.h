@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures.h"  // LoadPicture, for the pictures the checks compare with
 #include "xharness.h"
 
 namespace xg {
@@ -38,8 +39,11 @@ Board Toggled(const Board& board, int nCol, int nRow);
 // Top-left back-buffer pixel of a lamp, and the middle of its picture.
 void LampOrigin(const Board& board, int nCol, int nRow, int* pnX, int* pnY);
 
-// A picture file decoded to 0xAARRGGBB (PNG or JPEG, by the file's name).
-bool LoadPicture(const std::string& sPath, xh::Image* pImage, std::string* psWhy);
+// The game's two pictures (lamp.png, background.jpg) read from sAssetsDir,
+// for the checks; false, with the reason in *psWhy, when one cannot be read.
+bool LoadGamePictures(const std::string& sAssetsDir, xh::Image* pSheet, xh::Image* pBackground, std::string* psWhy);
+// The same files copied into sDir, where the game starts and finds them.
+bool CopyGamePictures(const std::string& sAssetsDir, const std::string& sDir, std::string* psWhy);
 
 // A client-area capture seen in back-buffer pixels.
 class Screen {

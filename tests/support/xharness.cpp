@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -242,8 +241,9 @@ Env BuiltLocale(const std::string& sName, const std::string& sDir, std::string* 
 
 // ---- the X server -----------------------------------------------------------
 
-std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
+std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy, int nWidth, int nHeight)
 {
+    const std::string sScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x24";
     XSetErrorHandler(IgnoreXError);
     std::unique_ptr<XServer> pServer(new XServer);
     for (int n = 40; n < 240; n++) {
@@ -252,7 +252,7 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
         if (Exists(sLock) || Exists(sSocket))
             continue;
         const std::string sName = ":" + std::to_string(n);
-        if (!pServer->m_server.Start({"Xvfb", sName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "",
+        if (!pServer->m_server.Start({"Xvfb", sName, "-screen", "0", sScreen, "-nolisten", "tcp"}, {}, "",
                                      "/dev/null")) {
             *psWhy = "Xvfb could not be started";
             return nullptr;
@@ -286,13 +286,12 @@ std::unique_ptr<XServer> XServer::Start(bool bWindowManager, std::string* psWhy)
 
     if (bWindowManager) {
         // A bare Xvfb has no default font path for twm: name the core "fixed" font.
-        char szDir[] = "/tmp/xh-twm-XXXXXX";
-        if (::mkdtemp(szDir) == nullptr) {
+        pServer->m_pWmDir = std::make_unique<ScratchDir>("twm");
+        if (!pServer->m_pWmDir->Ok()) {
             *psWhy = "no temporary directory for twm";
             return nullptr;
         }
-        pServer->m_sDir = szDir;
-        const std::string sRc = pServer->m_sDir + "/twmrc";
+        const std::string sRc = pServer->m_pWmDir->Path("twmrc");
         std::ofstream(sRc) << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
                                 "IconFont \"fixed\"\nIconManagerFont \"fixed\"\nRandomPlacement\nNoGrabServer\n";
         if (!pServer->m_wm.Start({"twm", "-f", sRc}, {{"DISPLAY", pServer->m_sName}}, "", "/dev/null")) {
@@ -322,10 +321,6 @@ XServer::~XServer()
     if (m_pDisplay != nullptr)
         XCloseDisplay(m_pDisplay);
     m_server.Stop();
-    if (!m_sDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_sDir, ec);
-    }
 }
 
 // ---- windows ----------------------------------------------------------------

@@ -27,6 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "image.h"
+#include "scratch_dir.h"
+
 namespace xh {
 
 using namespace std::chrono_literals;
@@ -77,10 +80,11 @@ const Env& FixedLocale();
 // ("ko_KR.UTF-8").
 Env BuiltLocale(const std::string& sName, const std::string& sDir, std::string* psWhy);
 
-// A private Xvfb (1024 x 768 x 24) on a free display, optionally with twm.
+// A private Xvfb (1024 x 768 x 24 unless asked) on a free display, optionally with twm.
 class XServer {
 public:
-    static std::unique_ptr<XServer> Start(bool bWindowManager, std::string* psWhy);
+    static std::unique_ptr<XServer> Start(bool bWindowManager, std::string* psWhy, int nWidth = 1024,
+                                          int nHeight = 768);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -91,7 +95,7 @@ public:
 private:
     XServer() = default;
     std::string m_sName;
-    std::string m_sDir;  // twm's configuration
+    std::unique_ptr<ScratchDir> m_pWmDir;  // twm's configuration
     Display* m_pDisplay = nullptr;
     Process m_server;
     Process m_wm;
@@ -101,12 +105,7 @@ struct Rect {
     int x = 0, y = 0, width = 0, height = 0;  // x, y: absolute, on the root window
 };
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;  // row by row, 0xFFRRGGBB
-    std::uint32_t At(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
-};
+using Image = ::Image;  // a capture: opaque, 0xFFRRGGBB
 
 // The first viewable window whose WM_NAME or _NET_WM_NAME is sTitle, at any
 // depth (a window manager reparents clients); 0 when none came in time.

@@ -212,15 +212,15 @@ std::unique_ptr<Compositor> Compositor::Start(std::string* psWhy, bool bXwayland
         return nullptr;
     }
     std::unique_ptr<Compositor> pSway(new Compositor);
-    char szDir[] = "/tmp/xw-sway-XXXXXX";
-    if (::mkdtemp(szDir) == nullptr) {
+    pSway->m_pDir = std::make_unique<ScratchDir>("sway");
+    if (!pSway->m_pDir->Ok()) {
         *psWhy = "no temporary folder for sway";
         return nullptr;
     }
-    pSway->m_sDir = szDir;
+    pSway->m_sDir = pSway->m_pDir->Path().string();
     pSway->m_sRuntime = pSway->m_sDir + "/run";
     const std::string sHome = pSway->m_sDir + "/home", sConfig = pSway->m_sDir + "/config";
-    ::chmod(szDir, 0755);
+    ::chmod(pSway->m_sDir.c_str(), 0755);  // sway's uid reaches its own folders in it
     ::mkdir(pSway->m_sRuntime.c_str(), 0700);
     ::mkdir(sHome.c_str(), 0700);
     // Windows have no frame, so that a size asked for a window is its
@@ -304,10 +304,6 @@ Compositor::~Compositor()
     // sway. They are all in sway's process group.
     if (nGroup > 0)
         ::kill(-nGroup, SIGKILL);
-    if (!m_sDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_sDir, ec);
-    }
 }
 
 // One message of sway's IPC (i3's): "i3-ipc", the payload's length and the

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "xharness.h"
 
 namespace xw {
@@ -86,7 +87,8 @@ private:
     bool Ipc(unsigned nType, const std::string& sPayload, std::string* psReply);
     bool OpenPointer(std::string* psWhy);
 
-    std::string m_sDir;      // removed with the object
+    std::unique_ptr<ScratchDir> m_pDir;
+    std::string m_sDir;      // m_pDir's
     std::string m_sRuntime;  // XDG_RUNTIME_DIR
     std::string m_sSocket;   // the Wayland socket, absolute
     std::string m_sIpc;      // sway's IPC socket

@@ -41,14 +41,12 @@ protected:
             SKIP_OR_FAIL(sWhy);
         if (!m_clock.Start(&sWhy))
             SKIP_OR_FAIL(sWhy);
-        m_dir = fs::temp_directory_path() / ("bw-wayland-" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        for (const char* pszName : {"background.jpg", "lamp.png"})
-            fs::copy_file(fs::path(ASSETS_DIR) / pszName, m_dir / pszName);
+        m_pScratch = std::make_unique<ScratchDir>("wayland");
+        ASSERT_TRUE(m_pScratch->Ok());
+        m_dir = m_pScratch->Path();
         std::string sError;
-        ASSERT_TRUE(xg::LoadPicture(ASSETS_DIR "/lamp.png", &m_sheet, &sError)) << sError;
-        ASSERT_TRUE(xg::LoadPicture(ASSETS_DIR "/background.jpg", &m_background, &sError)) << sError;
+        ASSERT_TRUE(xg::CopyGamePictures(ASSETS_DIR, m_dir.string(), &sError)) << sError;
+        ASSERT_TRUE(xg::LoadGamePictures(ASSETS_DIR, &m_sheet, &m_background, &sError)) << sError;
         m_board = xg::ScrambledBoard(SEED);
     }
 
@@ -56,8 +54,7 @@ protected:
     {
         m_game.Stop();
         m_pSway.reset();
-        if (!m_dir.empty())
-            fs::remove_all(m_dir);
+        m_pScratch.reset();
     }
 
     // Starts the game, with no X display to fall back on unless sway runs
@@ -196,7 +193,8 @@ protected:
     xh::FixedClock m_clock;
     xh::Process m_game;
     xw::View m_view;
-    fs::path m_dir;
+    std::unique_ptr<ScratchDir> m_pScratch;
+    fs::path m_dir;  // m_pScratch's: the game's working directory
     xh::Image m_sheet, m_background;
     xg::Board m_board;
 };

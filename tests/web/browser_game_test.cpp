@@ -4,14 +4,13 @@
 // pixel against the frame the program's own graphics code composes here.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "page_fixture.h"
 #include "reference_frame.h"
 #include "skip.h"
 #include "xbrowser.h"
@@ -47,29 +46,8 @@ const char* const LAYOUT =
     " return [c.width, c.height, r.left, r.top, r.width, r.height, f.left, f.top, f.width, f.height,"
     " innerWidth, innerHeight, devicePixelRatio, d.scrollWidth, d.scrollHeight]; })()";
 
-class BrowserGame : public ::testing::Test {
+class BrowserGame : public PageTest {
 protected:
-    void SetUp() override
-    {
-        std::string sWhy;
-        if (!m_site.Create(BW_WEB_DIR, &sWhy))
-            SKIP_OR_FAIL(sWhy);
-        m_pBrowser = xw::Browser::Start(BW_DRIVER, m_site.Dir() + "/browser", &sWhy);
-        if (!m_pBrowser)
-            SKIP_OR_FAIL(sWhy);
-        m_board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && m_pBrowser) {
-            // Kept for looking at: the page as it was shown.
-            const std::string sShot = "/tmp/bw-browser-" + std::to_string(::getpid()) + ".png";
-            if (m_pBrowser->Screenshot(sShot))
-                std::printf("The page at the failure: %s\n", sShot.c_str());
-        }
-    }
-
     void Open(const xw::Screen& screen = {})
     {
         ASSERT_TRUE(m_pBrowser->Open(m_site.Url(), xh::FIXED_TIME, true, screen)) << m_pBrowser->Error();
@@ -198,7 +176,7 @@ protected:
         const std::string sShot = m_site.Dir() + "/shot.png";
         ASSERT_TRUE(m_pBrowser->Canvas(&canvas)) << m_pBrowser->Error();
         ASSERT_TRUE(m_pBrowser->Screenshot(sShot)) << m_pBrowser->Error();
-        ASSERT_TRUE(xg::LoadPicture(sShot, &shot, &sWhy)) << sWhy;
+        ASSERT_TRUE(LoadPicture(sShot, &shot, &sWhy)) << sWhy;
         const int nLeft = static_cast<int>(std::lround(layout.dCssLeft * layout.dRatio));
         const int nTop = static_cast<int>(std::lround(layout.dCssTop * layout.dRatio));
         EXPECT_NEAR(layout.dCssLeft * layout.dRatio, nLeft, 1e-3) << "the canvas stands between device pixels";
@@ -227,9 +205,6 @@ protected:
 
     bool Ended() { return m_pBrowser->Eval("document.body.className") == "ended"; }
 
-    xw::Site m_site;
-    std::unique_ptr<xw::Browser> m_pBrowser;
-    xg::Board m_board;
 };
 
 TEST_F(BrowserGame, ThePageShowsTheWindowAndItsFirstFrame)

@@ -5,14 +5,13 @@
 // nothing that keeps it from offering to install the page.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "page_fixture.h"
 #include "reference_frame.h"
 #include "skip.h"
 #include "xbrowser.h"
@@ -24,27 +23,14 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class OfflineSite : public ::testing::Test {
+class OfflineSite : public PageTest {
 protected:
     void SetUp() override
     {
-        std::string sWhy;
-        if (!m_site.Create(BW_WEB_DIR, &sWhy))
-            SKIP_OR_FAIL(sWhy);
-        m_pBrowser = xw::Browser::Start(BW_DRIVER, m_site.Dir() + "/browser", &sWhy);
-        if (!m_pBrowser)
-            SKIP_OR_FAIL(sWhy);
-        m_board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
+        PageTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(bw::ReferenceFrame(m_site.Root(), bw::StateOf(m_board, 0), &m_aFrameA));
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && m_pBrowser) {
-            const std::string sShot = "/tmp/bw-offline-" + std::to_string(::getpid()) + ".png";
-            if (m_pBrowser->Screenshot(sShot))
-                std::printf("The page at the failure: %s\n", sShot.c_str());
-        }
     }
 
     // A visit that lasts until the game has shown a frame of its own.
@@ -95,9 +81,6 @@ protected:
                                  (2 * nY + 1) * canvas.height / (2 * xg::BB_HEIGHT), "left");
     }
 
-    xw::Site m_site;
-    std::unique_ptr<xw::Browser> m_pBrowser;
-    xg::Board m_board;
     std::vector<std::uint32_t> m_aFrameA;
 };
 

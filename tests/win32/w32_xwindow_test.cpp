@@ -2,13 +2,13 @@
 // it, and a real click arriving as a client-area position.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include "scratch_dir.h"
 #include "skip.h"
 #include "xharness.h"
 
@@ -44,12 +44,6 @@ bool WaitDrawn(const xh::XServer& server, Window wBox, xh::Image* pBox)
                        std::chrono::milliseconds(20000));
 }
 
-// Per process, so parallel runs keep apart.
-std::string LogPath(const std::string& sWhat)
-{
-    return std::string(W32_TEST_OUTPUT_DIR) + "/w32_probe_" + sWhat + "_" + std::to_string(getpid()) + ".log";
-}
-
 class XWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,22 +54,17 @@ protected:
             SKIP_OR_FAIL(sWhy);
     }
 
-    void TearDown() override
-    {
-        m_probe.Stop();
-        if (!HasFailure() && !m_sLog.empty())
-            std::remove(m_sLog.c_str());  // kept only to explain a failure
-    }
+    void TearDown() override { m_probe.Stop(); }
 
     bool StartProbe(const std::string& sMode)
     {
-        m_sLog = LogPath(sMode);
-        std::remove(m_sLog.c_str());
+        m_sLog = m_dir.Path("probe_" + sMode + ".log");
         xh::Env env = xh::FixedLocale();
         env.insert(env.end(), {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}});
-        return m_probe.Start({W32_PROBE_PATH, sMode}, env, W32_TEST_OUTPUT_DIR, m_sLog);
+        return m_probe.Start({W32_PROBE_PATH, sMode}, env, m_dir.Path().string(), m_sLog);
     }
 
+    ScratchDir m_dir{"w32-xwindow", AnyTestFailed};  // kept only to explain a failure
     std::unique_ptr<xh::XServer> m_pServer;
     xh::Process m_probe;
     std::string m_sLog;
@@ -92,7 +81,7 @@ TEST_F(XWindowTest, MessageBoxShowsTheKoreanTextBlocksAndReturnDismissesIt)
     // Its text is dark on white.
     xh::Image box;
     ASSERT_TRUE(WaitDrawn(*m_pServer, wBox, &box)) << box.width << "x" << box.height << ", dark " << DarkPixels(box);
-    xh::SavePpm(box, std::string(W32_TEST_OUTPUT_DIR) + "/w32_msgbox.ppm");
+    xh::SavePpm(box, m_dir.Path("msgbox.ppm"));
     EXPECT_GE(box.width, 260);
     EXPECT_LE(box.width, 600);  // wrapped, not one long line
 
@@ -152,10 +141,10 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
         if (!m_pServer)
             SKIP_OR_FAIL(sWhy);
         xh::Process probe;
-        m_sLog = LogPath("dismiss");
-        std::remove(m_sLog.c_str());
+        m_sLog = m_dir.Path("probe_dismiss.log");
+        std::remove(m_sLog.c_str());  // the last case's
         ASSERT_TRUE(probe.Start({W32_PROBE_PATH, "msgbox"}, {{"DISPLAY", m_pServer->Name()}, {"SDL_VIDEODRIVER", "x11"}},
-                                W32_TEST_OUTPUT_DIR, m_sLog));
+                                m_dir.Path().string(), m_sLog));
         const Window wBox = xh::FindWindow(*m_pServer, "background.jpg", std::chrono::milliseconds(30000));
         ASSERT_NE(wBox, 0u) << ReadFile(m_sLog);
         xh::Rect rect;
@@ -167,8 +156,6 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
         ASSERT_TRUE(probe.WaitExit(std::chrono::milliseconds(20000), &nExit)) << ReadFile(m_sLog);
         EXPECT_EQ(nExit, 0);
         EXPECT_TRUE(LogHas(m_sLog, "result 1\n")) << ReadFile(m_sLog);
-        if (!HasFailure())
-            std::remove(m_sLog.c_str());
     }
 }
 

@@ -43,14 +43,12 @@ protected:
         if (!m_clock.Start(&sWhy))
             SKIP_OR_FAIL(sWhy);
 
-        m_dir = fs::temp_directory_path() / ("bw-window-" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        for (const char* pszName : {"background.jpg", "lamp.png"})
-            fs::copy_file(fs::path(ASSETS_DIR) / pszName, m_dir / pszName);
+        m_pScratch = std::make_unique<ScratchDir>("window");
+        ASSERT_TRUE(m_pScratch->Ok());
+        m_dir = m_pScratch->Path();
         std::string sError;
-        ASSERT_TRUE(xg::LoadPicture(ASSETS_DIR "/lamp.png", &m_sheet, &sError)) << sError;
-        ASSERT_TRUE(xg::LoadPicture(ASSETS_DIR "/background.jpg", &m_background, &sError)) << sError;
+        ASSERT_TRUE(xg::CopyGamePictures(ASSETS_DIR, m_dir.string(), &sError)) << sError;
+        ASSERT_TRUE(xg::LoadGamePictures(ASSETS_DIR, &m_sheet, &m_background, &sError)) << sError;
         m_board = xg::ScrambledBoard(SEED);
     }
 
@@ -58,8 +56,7 @@ protected:
     {
         m_game.Stop();
         m_pServer.reset();
-        if (!m_dir.empty())
-            fs::remove_all(m_dir);
+        m_pScratch.reset();
     }
 
     // Starts the game (argv[0] may be a wrapper such as valgrind) in the
@@ -193,7 +190,8 @@ protected:
     xh::FixedClock m_clock;  // its shared memory outlives the game, and goes after it
     xh::Process m_game;
     Window m_wGame = 0;
-    fs::path m_dir;
+    std::unique_ptr<ScratchDir> m_pScratch;
+    fs::path m_dir;  // m_pScratch's: the game's working directory
     xh::Image m_sheet, m_background;
     xg::Board m_board;
 };

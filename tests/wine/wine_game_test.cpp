@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "scratch_dir.h"
 #include "skip.h"
 #include "xgame.h"
 #include "xharness.h"
@@ -17,10 +18,10 @@ namespace {
 constexpr int TOLERANCE = 12;  // JPEG decoders and 8-bit blending differ by a few steps
 
 struct Suite {
+    ScratchDir dir{"wine", AnyTestFailed};  // first: it outlasts the wineserver; kept after a failure, for its logs
     std::unique_ptr<xh::XServer> pServer;
     xh::FixedClock clock;  // the seed: the board is known before the game starts
     xh::WinePrefix prefix;
-    std::string sDir;
     std::string sWhy;  // why the suite cannot run
     xh::Image sheet;
     xh::Image background;
@@ -38,25 +39,20 @@ protected:
             s.sWhy = BW_WINDOWS_EXE " is missing: run `make windows`";
             return;
         }
-        if (!xg::LoadPicture(BW_ASSETS_DIR "/lamp.png", &s.sheet, &s.sWhy) ||
-            !xg::LoadPicture(BW_ASSETS_DIR "/background.jpg", &s.background, &s.sWhy))
+        if (!xg::LoadGamePictures(BW_ASSETS_DIR, &s.sheet, &s.background, &s.sWhy))
             return;
         s.pServer = xh::XServer::Start(false, &s.sWhy);
         if (!s.pServer)
             return;
-        char szDir[] = "/tmp/bw-wine-XXXXXX";
-        if (::mkdtemp(szDir) == nullptr) {
+        if (!s.dir.Ok()) {
             s.sWhy = "no temporary directory";
             return;
         }
-        s.sDir = szDir;
         // The game reads its pictures from its working directory.
         namespace fs = std::filesystem;
-        fs::copy_file(BW_WINDOWS_EXE, s.sDir + "/brindlewick.exe");
-        fs::copy_file(BW_ASSETS_DIR "/lamp.png", s.sDir + "/lamp.png");
-        fs::copy_file(BW_ASSETS_DIR "/background.jpg", s.sDir + "/background.jpg");
-        if (!s.clock.Start(&s.sWhy) ||
-            !s.prefix.Create(s.sDir + "/prefix", s.pServer->Name(), s.clock.Environment(), 300s, &s.sWhy))
+        fs::copy_file(BW_WINDOWS_EXE, s.dir.Path("brindlewick.exe"));
+        if (!xg::CopyGamePictures(BW_ASSETS_DIR, s.dir.Path().string(), &s.sWhy) || !s.clock.Start(&s.sWhy) ||
+            !s.prefix.Create(s.dir.Path("prefix"), s.pServer->Name(), s.clock.Environment(), 300s, &s.sWhy))
             return;
         std::printf("wineboot -i took %.1f s\n", s.prefix.BootSeconds());
         s.board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
@@ -64,12 +60,8 @@ protected:
 
     static void TearDownTestSuite()
     {
-        const std::string sDir = g_pSuite->sDir;
-        delete g_pSuite;  // ends the wineserver, the clock, then Xvfb
+        delete g_pSuite;  // ends the wineserver, the clock, then Xvfb, and removes the folder
         g_pSuite = nullptr;
-        std::error_code ec;
-        if (!sDir.empty() && !::testing::UnitTest::GetInstance()->Failed())
-            std::filesystem::remove_all(sDir, ec);  // kept after a failure, for its logs and captures
     }
 
     void SetUp() override
@@ -102,14 +94,14 @@ protected:
     {
         const Suite& s = *g_pSuite;
         EXPECT_TRUE(NoGameWindow()) << "an earlier game's window is still there";
-        const std::string sLog = s.sDir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                   ".log";
+        const std::string sLog =
+            s.dir.Path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
         // start /wait ends with the exit code Windows gives the game. The game's own
         // Unix process is not a reliable witness: after Escape it ends with a live
         // Direct3D device, and Wine's teardown of it on Mesa's software GL then
         // dies by a signal in about one run of three, after the code was set.
-        EXPECT_TRUE(m_game.Start({"wine", "start", "/wait", "brindlewick.exe"}, s.prefix.Environment(), s.sDir,
-                                 sLog));
+        EXPECT_TRUE(m_game.Start({"wine", "start", "/wait", "brindlewick.exe"}, s.prefix.Environment(),
+                                 s.dir.Path().string(), sLog));
         // Wine's first start of a program in a new prefix takes many seconds.
         m_window = xh::FindWindow(*s.pServer, "Brindlewick", 120s);
         EXPECT_NE(m_window, 0u) << "no window titled Brindlewick; see " << sLog;
@@ -132,7 +124,7 @@ protected:
             60s);
         if (bShown)
             return;
-        const std::string sShot = s.sDir + "/" + szWhen + ".ppm";
+        const std::string sShot = s.dir.Path(std::string(szWhen) + ".ppm");
         xh::SavePpm(frame, sShot);
         std::string sErrors;
         for (std::size_t i = 0; i < report.aErrors.size() && i < 8; i++)
