@@ -1,12 +1,13 @@
 // The floor for the game's start-up: a bare SDL2 program that opens a window
 // of the game's size, presents one 640 x 480 frame on it the way the layer
 // would (a GPU renderer where there is a render node, the window's surface
-// otherwise) and waits to be ended.
+// otherwise) and waits to be ended. It runs on X11 or Wayland.
 //
 //   bench_bare_window <title>
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -25,10 +26,13 @@ bool HasRenderNode()
 
 int main(int argc, char** argv)
 {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 1;
+    // SDL's Wayland driver backs a window surface only with a GL texture;
+    // elsewhere the surface is plain memory, as the layer's are.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* pWindow =
         SDL_CreateWindow(argc > 1 ? argv[1] : "bare", 100, 100, 648, 514, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (pWindow == nullptr)

@@ -1,9 +1,10 @@
 // The game in a real X window: start-up against a bare SDL2 program, peak
-// memory, CPU and wake-ups while idle, click latency, and CPU per click at three client
-// sizes.
+// memory, threads, CPU and wake-ups while idle, click latency, and CPU per
+// click at three client sizes; then the same game on Wayland
+// (wayland_bench.h).
 //
-// Everything runs in one private Xvfb with a 3840 x 2160 screen, so that the
-// window can be resized to fill it. A launch ends at the first damage after
+// The X figures come from one private Xvfb with a 3840 x 2160 screen, so
+// that the window can be resized to fill it. A launch ends at the first damage after
 // which the window shows something other than white (the first paint). A
 // click is a button press sent with XTest over the board's middle lamp; it
 // ends at the first damage of the game's window after it, which is the
@@ -24,20 +25,17 @@
 #include <vector>
 
 #include "proc_status.h"
+#include "wayland_bench.h"
 #include "xbench.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using xb::Clock;
+using xb::CpuPercentOver;
+using xb::Median;
 
 constexpr const char* TITLE = "Brindlewick";
-
-double Median(std::vector<double> a)
-{
-    std::sort(a.begin(), a.end());
-    return a[a.size() / 2];
-}
 
 // Nearest rank: the smallest value that fraction fP of the values do not exceed.
 double Percentile(std::vector<double> a, double fP)
@@ -53,15 +51,6 @@ void Settle(xb::Watch& watch, std::chrono::milliseconds quiet)
     const auto tDeadline = Clock::now() + 5s;
     while (Clock::now() < tDeadline && watch.WaitDamage(std::min(tDeadline, Clock::now() + quiet))) {
     }
-}
-
-double CpuPercentOver(int nPid, std::chrono::milliseconds span)
-{
-    const std::int64_t n0 = ProcessCpuNs(nPid);
-    const auto tStart = Clock::now();
-    std::this_thread::sleep_for(span);
-    const std::int64_t n1 = ProcessCpuNs(nPid);
-    return 100.0 * static_cast<double>(n1 - n0) / 1e6 / xb::MsSince(tStart);
 }
 
 struct Click {
@@ -205,6 +194,7 @@ int main(int argc, char** argv)
     // The game as it started: a 648 x 514 window.
     Settle(watch, 300ms);
     const long nPeakKb = ProcessStatusKb(nPid, "VmHWM");
+    const long nThreads = ProcessStatusKb(nPid, "Threads");  // a count, not kB
     std::this_thread::sleep_for(500ms);
     // At rest: ten seconds of nothing, the game's CPU and its wake-ups.
     const std::int64_t nSwitches0 = ProcessContextSwitches(nPid);
@@ -265,6 +255,7 @@ int main(int argc, char** argv)
     std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", fStartup, fBareStartup);
     std::printf("startup/sdl-window ratio: %.2f\n", Median(aRatio));
     std::printf("peak-rss-mb: %.1f\n", static_cast<double>(nPeakKb) / 1024.0);
+    std::printf("threads: %ld\n", nThreads);
     std::printf("idle-cpu-percent: %.2f\n", fIdle);
     std::printf("idle-wakeups-per-s: %.2f\n", fWakeups);
     std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
@@ -273,5 +264,27 @@ int main(int argc, char** argv)
         std::printf("click-cpu-ms %dx%d: %.2f (less the loop between clicks: %.2f)\n", size.nWidth, size.nHeight,
                     size.fCpuMs, size.fLoopMs);
     std::printf("peak-rss-mb 3840x2160: %.1f\n", static_cast<double>(nPeak4kKb) / 1024.0);
+    std::fflush(stdout);
+
+    // The same game on Wayland; a machine without sway still has the X figures.
+    wb::Figures wayland;
+    switch (wb::Measure(sGame, sAssets, sBare, &wayland, &sWhy)) {
+    case wb::Outcome::NO_COMPOSITOR:
+        std::fprintf(stderr, "bench_window: no Wayland figures: %s\n", sWhy.c_str());
+        return 0;
+    case wb::Outcome::FAILED:
+        std::fprintf(stderr, "bench_window: on Wayland, %s\n", sWhy.c_str());
+        return 1;
+    case wb::Outcome::MEASURED:
+        break;
+    }
+    std::printf("wayland-startup-ms: %.0f (bare SDL2 window: %.0f)\n", wayland.fStartupMs, wayland.fBareStartupMs);
+    std::printf("wayland-startup/sdl-window ratio: %.2f\n", wayland.fStartupRatio);
+    std::printf("wayland-peak-rss-mb: %.1f\n", wayland.fPeakRssMb);
+    std::printf("wayland-threads: %ld\n", wayland.nThreads);
+    std::printf("wayland-idle-cpu-percent: %.2f\n", wayland.fIdleCpuPercent);
+    std::printf("wayland-idle-wakeups-per-s: %.2f\n", wayland.fIdleWakeupsPerS);
+    std::printf("wayland-click-cpu-ms 640x480: %.2f (less the loop between clicks: %.2f)\n", wayland.fClickCpuMs,
+                wayland.fClickLoopMs);
     return 0;
 }

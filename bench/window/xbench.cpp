@@ -7,12 +7,30 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <thread>
+
+#include "proc_status.h"
 
 namespace xb {
 
 double MsSince(Clock::time_point tStart)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
+}
+
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a[a.size() / 2];
+}
+
+double CpuPercentOver(int nPid, std::chrono::milliseconds span)
+{
+    const std::int64_t n0 = ProcessCpuNs(nPid);
+    const auto tStart = Clock::now();
+    std::this_thread::sleep_for(span);
+    const std::int64_t n1 = ProcessCpuNs(nPid);
+    return 100.0 * static_cast<double>(n1 - n0) / 1e6 / MsSince(tStart);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // What the real-window benchmarks add to the X harness (tests/support): a
-// watch on the windows' damage, and the time since a moment.
+// watch on the windows' damage, the time since a moment, a process's CPU
+// over a span, medians.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,6 +16,9 @@ namespace xb {
 using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point tStart);
+double Median(std::vector<double> a);
+// The process's CPU over the next span, in percent of one core.
+double CpuPercentOver(int nPid, std::chrono::milliseconds span);
 
 // A connection that watches every window created on the screen with the
 // DAMAGE extension, so that the first drawing of a new window is not missed.
