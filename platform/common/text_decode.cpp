@@ -51,13 +51,13 @@ std::u32string TxtDecodeAnsi(const char* pszText, int nLength)
 
     sOut.reserve(cbLeft);
     char* pIn = const_cast<char*>(pszText);  // iconv's prototype is not const-correct
-    unsigned char abOut[256];
+    unsigned char abyOut[256];
     while (cbLeft > 0) {
-        char* pOut = reinterpret_cast<char*>(abOut);
-        std::size_t cbOut = sizeof abOut;
+        char* pOut = reinterpret_cast<char*>(abyOut);
+        std::size_t cbOut = sizeof abyOut;
         const std::size_t nResult = iconv(cd, &pIn, &cbLeft, &pOut, &cbOut);
         const int nErr = errno;
-        TxtAppendUtf32Le(sOut, abOut, sizeof abOut - cbOut);
+        TxtAppendUtf32Le(sOut, abyOut, sizeof abyOut - cbOut);
         if (nResult != static_cast<std::size_t>(-1))
             break;
         if (nErr == E2BIG)

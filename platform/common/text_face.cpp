@@ -65,8 +65,8 @@ public:
         Entry entry;
         Rasterise(ch, &entry);
         Entry& cached = m_mapGlyphs.emplace(ch, std::move(entry)).first->second;
-        if (!cached.abCoverage.empty())
-            cached.glyph.pCoverage = cached.abCoverage.data();
+        if (!cached.abyCoverage.empty())
+            cached.glyph.pCoverage = cached.abyCoverage.data();
         m_nRasterised++;
         return cached.glyph;
     }
@@ -74,7 +74,7 @@ public:
 private:
     struct Entry {
         TxtGlyph glyph;
-        std::vector<std::uint8_t> abCoverage;
+        std::vector<std::uint8_t> abyCoverage;
     };
 
     void Rasterise(char32_t ch, Entry* pEntry)
@@ -101,7 +101,7 @@ private:
         glyph.nWidth = static_cast<int>(bitmap.width);
         glyph.nHeight = static_cast<int>(bitmap.rows);
         glyph.nPitch = glyph.nWidth;
-        pEntry->abCoverage.assign(static_cast<std::size_t>(glyph.nWidth) * static_cast<std::size_t>(glyph.nHeight) +
+        pEntry->abyCoverage.assign(static_cast<std::size_t>(glyph.nWidth) * static_cast<std::size_t>(glyph.nHeight) +
                                     TXT_COVERAGE_SLACK,
                                 0);
         // FreeType may pad rows or store them bottom-up; keep ours tight and top-down.
@@ -110,7 +110,7 @@ private:
                                                    : bitmap.buffer + static_cast<std::ptrdiff_t>(-nSrcPitch) *
                                                                          (glyph.nHeight - 1);
         for (int y = 0; y < glyph.nHeight; y++)
-            std::memcpy(&pEntry->abCoverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.nPitch)],
+            std::memcpy(&pEntry->abyCoverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.nPitch)],
                         pRow0 + static_cast<std::ptrdiff_t>(y) * nSrcPitch, static_cast<std::size_t>(glyph.nWidth));
     }
 
@@ -162,8 +162,8 @@ std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCel
         nUnitsAscent = face->units_per_EM;
         nUnitsDescent = 0;
     }
-    const double fUnitsCell = static_cast<double>(nUnitsAscent + nUnitsDescent);
-    const double fEm = face->units_per_EM;
+    const double dUnitsCell = static_cast<double>(nUnitsAscent + nUnitsDescent);
+    const double dEm = face->units_per_EM;
 
     // The em is a whole number of pixels, as the platform's mapper makes it
     // (its em is the cell less the internal leading, both integers), so
@@ -173,13 +173,13 @@ std::unique_ptr<TxtFace> TxtFace::Create(const std::u32string& sFamily, int nCel
     int nAscent = 0;
     int nDescent = 0;
     if (nCellHeight > 0) {
-        nPpem = static_cast<int>(std::lround(nCellHeight * fEm / fUnitsCell));
-        nAscent = static_cast<int>(std::lround(nCellHeight * nUnitsAscent / fUnitsCell));
+        nPpem = static_cast<int>(std::lround(nCellHeight * dEm / dUnitsCell));
+        nAscent = static_cast<int>(std::lround(nCellHeight * nUnitsAscent / dUnitsCell));
         nDescent = nCellHeight - nAscent;
     } else {
         nPpem = -nCellHeight;
-        nAscent = static_cast<int>(std::lround(nUnitsAscent * nPpem / fEm));
-        nDescent = static_cast<int>(std::lround(nUnitsDescent * nPpem / fEm));
+        nAscent = static_cast<int>(std::lround(nUnitsAscent * nPpem / dEm));
+        nDescent = static_cast<int>(std::lround(nUnitsDescent * nPpem / dEm));
     }
     if (nPpem < 1)
         nPpem = 1;

@@ -6,7 +6,7 @@
 #include "d9_limits.h"
 #include "d9_log.h"
 #include "d9_unknown.h"
-#include "w32_sdl.h"
+#include "w32_show.h"
 
 const IID IID_IDirect3D9 = {0x81bdcbca, 0x64d4, 0x426d, {0xae, 0x8d, 0xad, 0x01, 0x47, 0xf4, 0x27, 0x5c}};
 
@@ -67,7 +67,7 @@ HRESULT STDMETHODCALLTYPE D9Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE Devi
 
     // The device window, else the focus window; neither means off-screen.
     const HWND hWindow = pp.hDeviceWindow != NULL ? pp.hDeviceWindow : hFocusWindow;
-    if (hWindow != NULL && W32SdlWindow(hWindow) == nullptr)
+    if (hWindow != NULL && W32WindowShowState(hWindow) == W32_SHOW_GONE)
         return D3DERR_INVALIDCALL;
 
     UINT nWidth = pp.BackBufferWidth, nHeight = pp.BackBufferHeight;

@@ -1,7 +1,9 @@
-// Windowed presentation: on the GPU, one streaming texture stretched with
-// linear filtering; without one, the layer's own stretch written straight
-// into the window's surface. A monotonic clock keeps frames to the display's
-// rate also where no retrace reaches us (virtual servers, hidden windows).
+// Windowed presentation: each new frame goes to the window through
+// W32ShowFrame, which on the GPU stretches it there and otherwise has the
+// layer's own stretch write it, only in the rows its changes reach when the
+// window still shows the frame before. A monotonic clock keeps frames to
+// the display's rate also where no retrace reaches us (virtual servers,
+// hidden windows).
 #include "d9_present.h"
 
 #include <algorithm>
@@ -9,19 +11,10 @@
 #include <utility>
 
 #include "d3d9.h"
-#include "d9_log.h"
-#include "w32_sdl.h"
 
 D9Presenter::D9Presenter(HWND hWnd, UINT nInterval)
     : m_hWnd(hWnd), m_bPaced(nInterval != D3DPRESENT_INTERVAL_IMMEDIATE)
 {
-}
-
-D9Presenter::~D9Presenter()
-{
-    // The texture dies with its renderer; only a live one still owns it.
-    if (m_pTexture != nullptr && W32SdlWindow(m_hWnd) != nullptr && W32SdlRenderer(m_hWnd) == m_pRenderer)
-        SDL_DestroyTexture(m_pTexture);
 }
 
 HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
@@ -39,20 +32,15 @@ HRESULT D9Presenter::Show(const std::uint32_t* pFrame, int nWidth, int nHeight, 
 HRESULT D9Presenter::ShowIfNeeded(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
                                   const D9Changes* pChanges, bool* pbAtRest)
 {
-    SDL_Window* pWindow = W32SdlWindow(m_hWnd);
-    if (pWindow == nullptr)
+    const W32ShowState eState = W32WindowShowState(m_hWnd);
+    if (eState == W32_SHOW_GONE)
         return D3DERR_INVALIDCALL;
-
     const unsigned nEpoch = W32ScreenEpoch(m_hWnd);
-    const Uint32 nFlags = SDL_GetWindowFlags(pWindow);
-    SDL_Renderer* pRenderer = W32SdlRenderer(m_hWnd);
-    if (pRenderer != m_pRenderer)
-        m_bShown = false;  // a new renderer has shown nothing of ours
-    if ((nFlags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+    if (eState != W32_SHOW_SHOWN) {
         m_bShown = false;
         // Restoring a minimised window is a window event, which ends the
         // wait; a window the program hides can only be shown by the program.
-        *pbAtRest = (nFlags & SDL_WINDOW_HIDDEN) == 0;
+        *pbAtRest = eState == W32_SHOW_MINIMIZED;
         return D3D_OK;
     }
     if (bRepeat && m_bShown && nEpoch == m_nEpoch) {
@@ -60,40 +48,13 @@ HRESULT D9Presenter::ShowIfNeeded(const std::uint32_t* pFrame, int nWidth, int n
         return D3D_OK;
     }
     // Only what changed, over a screen that still shows the last frame.
-    const D9Changes* pOnly = m_bShown && nEpoch == m_nEpoch ? pChanges : nullptr;
+    Fill fill{this, pFrame, nWidth, nHeight, m_bShown && nEpoch == m_nEpoch ? pChanges : nullptr};
     m_bShown = false;  // a show that fails part-way leaves the screen unknown
-    const HRESULT hr = pRenderer != nullptr ? ShowOnGpu(pRenderer, pFrame, nWidth, nHeight)
-                                            : ShowOnSurface(pFrame, nWidth, nHeight, pOnly);
-    if (FAILED(hr))
-        return hr;
+    if (!W32ShowFrame(m_hWnd, pFrame, nWidth, nHeight, &D9Presenter::FillRows, &fill))
+        return D3DERR_INVALIDCALL;
     m_bShown = true;
     // Read after presenting: our own drawing must not count as a change.
     m_nEpoch = W32ScreenEpoch(m_hWnd);
-    return D3D_OK;
-}
-
-HRESULT D9Presenter::ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFrame, int nWidth, int nHeight)
-{
-    static bool bLoggedTexture = false;
-    if (pRenderer != m_pRenderer) {
-        // A new renderer: the old one took its textures with it.
-        m_pRenderer = pRenderer;
-        m_pTexture = nullptr;
-    }
-    if (m_pTexture == nullptr) {
-        m_pTexture =
-            SDL_CreateTexture(pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, nWidth, nHeight);
-        if (m_pTexture == nullptr) {
-            D9LogOnce(&bLoggedTexture, "no texture for presentation could be made");
-            return D3DERR_INVALIDCALL;
-        }
-        SDL_SetTextureScaleMode(m_pTexture, SDL_ScaleModeLinear);
-        // The back buffer's alpha is not shown.
-        SDL_SetTextureBlendMode(m_pTexture, SDL_BLENDMODE_NONE);
-    }
-    SDL_UpdateTexture(m_pTexture, nullptr, pFrame, nWidth * 4);
-    SDL_RenderCopy(pRenderer, m_pTexture, nullptr, nullptr);
-    SDL_RenderPresent(pRenderer);
     return D3D_OK;
 }
 
@@ -104,15 +65,14 @@ namespace {
 // rows about its centre's image.
 std::pair<int, int> D9StretchedRows(int nTop, int nBottom, int nSrcHeight, int nDstHeight)
 {
-    const double fScale = static_cast<double>(nDstHeight) / nSrcHeight;
-    return {std::max(0, static_cast<int>(std::floor((nTop - 1) * fScale)) - 1),
-            std::min(nDstHeight, static_cast<int>(std::ceil((nBottom + 1) * fScale)) + 1)};
+    const double dScale = static_cast<double>(nDstHeight) / nSrcHeight;
+    return {std::max(0, static_cast<int>(std::floor((nTop - 1) * dScale)) - 1),
+            std::min(nDstHeight, static_cast<int>(std::ceil((nBottom + 1) * dScale)) + 1)};
 }
 
 // The whole-width bands of the target that the changes reach, each row in
 // one band only; returns how many.
-int D9ChangedBands(const D9Changes& changes, int nSrcHeight, int nDstWidth, int nDstHeight,
-                   SDL_Rect (&aBands)[D9Changes::MAX_RECTS])
+int D9ChangedBands(const D9Changes& changes, int nSrcHeight, int nDstHeight, W32Band* aBands)
 {
     std::pair<int, int> aRows[D9Changes::MAX_RECTS];
     for (int i = 0; i < changes.Count(); i++)
@@ -120,59 +80,34 @@ int D9ChangedBands(const D9Changes& changes, int nSrcHeight, int nDstWidth, int 
     std::sort(aRows, aRows + changes.Count());
     int nBands = 0;
     for (int i = 0; i < changes.Count(); i++) {
-        SDL_Rect* pLast = nBands > 0 ? &aBands[nBands - 1] : nullptr;
-        if (pLast != nullptr && aRows[i].first <= pLast->y + pLast->h)
-            pLast->h = std::max(pLast->h, aRows[i].second - pLast->y);
+        W32Band* pLast = nBands > 0 ? &aBands[nBands - 1] : nullptr;
+        if (pLast != nullptr && aRows[i].first <= pLast->nBottom)
+            pLast->nBottom = std::max(pLast->nBottom, aRows[i].second);
         else
-            aBands[nBands++] = {0, aRows[i].first, nDstWidth, aRows[i].second - aRows[i].first};
+            aBands[nBands++] = {aRows[i].first, aRows[i].second};
     }
     return nBands;
 }
 
 }  // namespace
 
-HRESULT D9Presenter::ShowOnSurface(const std::uint32_t* pFrame, int nWidth, int nHeight,
-                                   const D9Changes* pChanges)
+static_assert(D9Changes::MAX_RECTS <= W32_MAX_BANDS, "a band for each change");
+
+int D9Presenter::FillRows(void* pContext, const W32Target& target, W32Band* aBands)
 {
-    static bool bLoggedSurface = false;
-    SDL_Surface* pSurface = W32SdlSurface(m_hWnd);
-    if (pSurface == nullptr) {
-        D9LogOnce(&bLoggedSurface, "the window has neither a renderer nor a surface to present with");
-        return D3DERR_INVALIDCALL;
-    }
-    if (SDL_MUSTLOCK(pSurface) && SDL_LockSurface(pSurface) != 0)
-        return D3DERR_INVALIDCALL;
-    // X11's surfaces and the layer's Wayland ones keep the frame's own layout
-    // (the unused byte is ignored); others take a converted copy.
-    const Uint32 eFormat = pSurface->format->format;
-    const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888) &&
-                         pSurface->pitch % 4 == 0;
-    const bool bSame = pSurface == m_pShownSurface && pSurface->w == m_nShownWidth && pSurface->h == m_nShownHeight;
-    m_pShownSurface = pSurface;
-    m_nShownWidth = pSurface->w;
-    m_nShownHeight = pSurface->h;
-    // Only the rows the changes reach, where the surface still shows the
+    const Fill& fill = *static_cast<const Fill*>(pContext);
+    // Only the rows the changes reach, where the target still holds the
     // frame they were made to; otherwise all of it.
-    SDL_Rect aBands[D9Changes::MAX_RECTS];
     int nBands = 0;
-    if (bDirect && bSame && pChanges != nullptr)
-        nBands = D9ChangedBands(*pChanges, nHeight, pSurface->w, pSurface->h, aBands);
+    if (target.bKept && fill.pOnly != nullptr)
+        nBands = D9ChangedBands(*fill.pOnly, fill.nHeight, target.nHeight, aBands);
     else
-        aBands[nBands++] = {0, 0, pSurface->w, pSurface->h};
-    if (bDirect) {
-        for (int i = 0; i < nBands; i++)
-            m_stretch.Run(pFrame, nWidth, nHeight, nWidth, static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w,
-                          pSurface->h, pSurface->pitch / 4, aBands[i].y, aBands[i].y + aBands[i].h);
-    } else {
-        m_aConverted.resize(static_cast<std::size_t>(pSurface->w) * static_cast<std::size_t>(pSurface->h));
-        m_stretch.Run(pFrame, nWidth, nHeight, nWidth, m_aConverted.data(), pSurface->w, pSurface->h, pSurface->w, 0,
-                      pSurface->h);
-        SDL_ConvertPixels(pSurface->w, pSurface->h, SDL_PIXELFORMAT_ARGB8888, m_aConverted.data(), pSurface->w * 4,
-                          eFormat, pSurface->pixels, pSurface->pitch);
-    }
-    if (SDL_MUSTLOCK(pSurface))
-        SDL_UnlockSurface(pSurface);
-    return nBands == 0 || W32UpdateSdlSurface(m_hWnd, aBands, nBands) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+        aBands[nBands++] = {0, target.nHeight};
+    for (int i = 0; i < nBands; i++)
+        fill.pPresenter->m_stretch.Run(fill.pFrame, fill.nWidth, fill.nHeight, fill.nWidth, target.pdwPixels,
+                                       target.nWidth, target.nHeight, target.nPitch, aBands[i].nTop,
+                                       aBands[i].nBottom);
+    return nBands;
 }
 
 void D9Presenter::Pace(bool bAtRest)

@@ -4,18 +4,15 @@
 
 #include <chrono>
 #include <cstdint>
-#include <vector>
-
-#include <SDL.h>
 
 #include "d9_changes.h"
 #include "d9_stretch.h"
+#include "w32_show.h"
 #include "windows.h"
 
 class D9Presenter {
 public:
     D9Presenter(HWND hWnd, UINT nInterval);
-    ~D9Presenter();
     D9Presenter(const D9Presenter&) = delete;
     D9Presenter& operator=(const D9Presenter&) = delete;
 
@@ -27,9 +24,14 @@ public:
     HRESULT Show(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat, const D9Changes* pChanges);
 
 private:
-    HRESULT ShowOnGpu(SDL_Renderer* pRenderer, const std::uint32_t* pFrame, int nWidth, int nHeight);
-    HRESULT ShowOnSurface(const std::uint32_t* pFrame, int nWidth, int nHeight,
-                          const D9Changes* pChanges);
+    // What one frame's fill needs (W32ShowFrame's callback).
+    struct Fill {
+        D9Presenter* pPresenter;
+        const std::uint32_t* pFrame;
+        int nWidth, nHeight;
+        const D9Changes* pOnly;  // null: the whole frame
+    };
+    static int FillRows(void* pContext, const W32Target& target, W32Band* aBands);
     // Show's work before the wait; *pbAtRest: the screen keeps what it
     // showed, and only input or a change to the window can call for more.
     HRESULT ShowIfNeeded(const std::uint32_t* pFrame, int nWidth, int nHeight, bool bRepeat,
@@ -38,17 +40,8 @@ private:
 
     HWND m_hWnd;
     bool m_bPaced;
-    // With a GPU: a streaming texture the renderer stretches.
-    SDL_Renderer* m_pRenderer = nullptr;  // the renderer m_pTexture belongs to
-    SDL_Texture* m_pTexture = nullptr;
-    // Without one: our own stretch into the window's surface, through
-    // m_aConverted when the surface's pixels are laid out otherwise.
+    // Without a GPU, our own stretch into the window's surface.
     D9Stretch m_stretch;
-    std::vector<std::uint32_t> m_aConverted;
-    // The surface the last frame went into whole or in part, and its size:
-    // only the same one still holds it.
-    SDL_Surface* m_pShownSurface = nullptr;
-    int m_nShownWidth = 0, m_nShownHeight = 0;
     bool m_bShown = false;
     unsigned m_nEpoch = 0;
     std::chrono::steady_clock::time_point m_tNext{};

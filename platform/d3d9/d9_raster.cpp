@@ -446,13 +446,13 @@ std::uint32_t D9Sample(const D9DrawItem& item, double u, double v)
 {
     u -= 0.5;
     v -= 0.5;
-    const double fx0 = std::floor(u), fy0 = std::floor(v);
-    const std::uint32_t wx = static_cast<std::uint32_t>(std::lround((u - fx0) * 256.0));
-    const std::uint32_t wy = static_cast<std::uint32_t>(std::lround((v - fy0) * 256.0));
-    const int x0 = std::clamp(static_cast<int>(fx0), item.nSrcLeft, item.nSrcRight - 1);
-    const int x1 = std::clamp(static_cast<int>(fx0) + 1, item.nSrcLeft, item.nSrcRight - 1);
-    const int y0 = std::clamp(static_cast<int>(fy0), item.nSrcTop, item.nSrcBottom - 1);
-    const int y1 = std::clamp(static_cast<int>(fy0) + 1, item.nSrcTop, item.nSrcBottom - 1);
+    const double dU0 = std::floor(u), dV0 = std::floor(v);
+    const std::uint32_t wx = static_cast<std::uint32_t>(std::lround((u - dU0) * 256.0));
+    const std::uint32_t wy = static_cast<std::uint32_t>(std::lround((v - dV0) * 256.0));
+    const int x0 = std::clamp(static_cast<int>(dU0), item.nSrcLeft, item.nSrcRight - 1);
+    const int x1 = std::clamp(static_cast<int>(dU0) + 1, item.nSrcLeft, item.nSrcRight - 1);
+    const int y0 = std::clamp(static_cast<int>(dV0), item.nSrcTop, item.nSrcBottom - 1);
+    const int y1 = std::clamp(static_cast<int>(dV0) + 1, item.nSrcTop, item.nSrcBottom - 1);
 
     auto fetch = [&](int x, int y) -> std::uint32_t {
         if (item.pCoverage != nullptr)
@@ -482,29 +482,29 @@ std::uint32_t D9Sample(const D9DrawItem& item, double u, double v)
     const double ia = xf.d / det, ic = -xf.c / det, ib = -xf.b / det, id = xf.a / det;
     const double itx = -(xf.tx * ia + xf.ty * ic), ity = -(xf.tx * ib + xf.ty * id);
 
-    double fMinX = 1e30, fMinY = 1e30, fMaxX = -1e30, fMaxY = -1e30;
+    double dMinX = 1e30, dMinY = 1e30, dMaxX = -1e30, dMaxY = -1e30;
     for (int i = 0; i < 4; i++) {
         const double sx = (i & 1) ? item.nSrcRight : item.nSrcLeft;
         const double sy = (i & 2) ? item.nSrcBottom : item.nSrcTop;
         const double px = sx * xf.a + sy * xf.c + xf.tx, py = sx * xf.b + sy * xf.d + xf.ty;
-        fMinX = std::min(fMinX, px);
-        fMaxX = std::max(fMaxX, px);
-        fMinY = std::min(fMinY, py);
-        fMaxY = std::max(fMaxY, py);
+        dMinX = std::min(dMinX, px);
+        dMaxX = std::max(dMaxX, px);
+        dMinY = std::min(dMinY, py);
+        dMaxY = std::max(dMaxY, py);
     }
-    const int nX0 = static_cast<int>(std::max<double>(std::max(0, target.nClipLeft), std::floor(fMinX) - 1));
-    const int nY0 = static_cast<int>(std::max<double>(target.nClipTop, std::floor(fMinY) - 1));
+    const int nX0 = static_cast<int>(std::max<double>(std::max(0, target.nClipLeft), std::floor(dMinX) - 1));
+    const int nY0 = static_cast<int>(std::max<double>(target.nClipTop, std::floor(dMinY) - 1));
     const int nX1 = static_cast<int>(
-        std::min<double>(std::min(target.nWidth, target.nClipRight), std::ceil(fMaxX) + 1));
+        std::min<double>(std::min(target.nWidth, target.nClipRight), std::ceil(dMaxX) + 1));
     const int nY1 = static_cast<int>(
-        std::min<double>(std::min(target.nHeight, target.nClipBottom), std::ceil(fMaxY) + 1));
+        std::min<double>(std::min(target.nHeight, target.nClipBottom), std::ceil(dMaxY) + 1));
 
     for (int y = nY0; y < nY1; y++) {
         std::uint32_t* pDst = target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
-        const double fy = y + 0.5;
+        const double yc = y + 0.5;
         for (int x = nX0; x < nX1; x++) {
-            const double fx = x + 0.5;
-            const double u = fx * ia + fy * ic + itx, v = fx * ib + fy * id + ity;
+            const double xc = x + 0.5;
+            const double u = xc * ia + yc * ic + itx, v = xc * ib + yc * id + ity;
             if (!(u >= item.nSrcLeft && u < item.nSrcRight && v >= item.nSrcTop && v < item.nSrcBottom))
                 continue;
             const std::uint32_t nSample = D9Sample(item, u, v);
@@ -524,20 +524,20 @@ D9Rect D9ItemBounds(const D9DrawItem& item)
         const int nTx = static_cast<int>(xf.tx), nTy = static_cast<int>(xf.ty);
         return {item.nSrcLeft + nTx, item.nSrcTop + nTy, item.nSrcRight + nTx, item.nSrcBottom + nTy};
     }
-    double fMinX = 1e30, fMinY = 1e30, fMaxX = -1e30, fMaxY = -1e30;
+    double dMinX = 1e30, dMinY = 1e30, dMaxX = -1e30, dMaxY = -1e30;
     for (int i = 0; i < 4; i++) {
         const double sx = (i & 1) ? item.nSrcRight : item.nSrcLeft;
         const double sy = (i & 2) ? item.nSrcBottom : item.nSrcTop;
         const double px = sx * xf.a + sy * xf.c + xf.tx, py = sx * xf.b + sy * xf.d + xf.ty;
-        fMinX = std::min(fMinX, px);
-        fMaxX = std::max(fMaxX, px);
-        fMinY = std::min(fMinY, py);
-        fMaxY = std::max(fMaxY, py);
+        dMinX = std::min(dMinX, px);
+        dMaxX = std::max(dMaxX, px);
+        dMinY = std::min(dMinY, py);
+        dMaxY = std::max(dMaxY, py);
     }
     // The same margin as the mapped draw's own scan; far-off pixels saturate.
-    auto edge = [](double f) { return static_cast<int>(std::clamp(f, -1e9, 1e9)); };
-    return {edge(std::floor(fMinX) - 1), edge(std::floor(fMinY) - 1), edge(std::ceil(fMaxX) + 1),
-            edge(std::ceil(fMaxY) + 1)};
+    auto edge = [](double d) { return static_cast<int>(std::clamp(d, -1e9, 1e9)); };
+    return {edge(std::floor(dMinX) - 1), edge(std::floor(dMinY) - 1), edge(std::ceil(dMaxX) + 1),
+            edge(std::ceil(dMaxY) + 1)};
 }
 
 bool D9CoversOpaquely(const D9Target& target, const D9DrawItem& item, bool bBlend)

@@ -28,9 +28,9 @@ DXAffine2D DXThen(const DXAffine2D& m, const DXAffine2D& n)  // m first, then n
 }
 
 DXAffine2D DXScaling(double x, double y) { return {x, 0, 0, y, 0, 0}; }
-DXAffine2D DXRotation(double fAngle)  // as a rotation about z
+DXAffine2D DXRotation(double dAngle)  // as a rotation about z
 {
-    const double s = std::sin(fAngle), co = std::cos(fAngle);
+    const double s = std::sin(dAngle), co = std::cos(dAngle);
     return {co, s, -s, co, 0, 0};
 }
 

@@ -63,7 +63,7 @@ HRESULT STDMETHODCALLTYPE DXSprite::Begin(DWORD Flags)
     return D3D_OK;
 }
 
-D9DrawItem* DXSprite::Queue(double fOffsetX, double fOffsetY, IUnknown* pOwner)
+D9DrawItem* DXSprite::Queue(double dOffsetX, double dOffsetY, IUnknown* pOwner)
 {
     // One reference for each run of items from the same owner (a board of
     // lamps, a line of glyphs) keeps every owner alive until the batch is drawn.
@@ -89,8 +89,8 @@ D9DrawItem* DXSprite::Queue(double fOffsetX, double fOffsetY, IUnknown* pOwner)
     xf.b = m._12;
     xf.c = m._21;
     xf.d = m._22;
-    xf.tx = static_cast<float>(fOffsetX * m._11 + fOffsetY * m._21 + m._41);
-    xf.ty = static_cast<float>(fOffsetX * m._12 + fOffsetY * m._22 + m._42);
+    xf.tx = static_cast<float>(dOffsetX * m._11 + dOffsetY * m._21 + m._41);
+    xf.ty = static_cast<float>(dOffsetX * m._12 + dOffsetY * m._22 + m._42);
     return &item;
 }
 
@@ -113,9 +113,9 @@ HRESULT STDMETHODCALLTYPE DXSprite::Draw(LPDIRECT3DTEXTURE9 pTexture, const RECT
         return D3D_OK;
 
     // The rectangle's top-left corner sits at position - centre in sprite space.
-    const double fX = (pPosition ? pPosition->x : 0.0) - (pCenter ? pCenter->x : 0.0) - nLeft;
-    const double fY = (pPosition ? pPosition->y : 0.0) - (pCenter ? pCenter->y : 0.0) - nTop;
-    D9DrawItem* pItem = Queue(fX, fY, pTexture);
+    const double dX = (pPosition ? pPosition->x : 0.0) - (pCenter ? pCenter->x : 0.0) - nLeft;
+    const double dY = (pPosition ? pPosition->y : 0.0) - (pCenter ? pCenter->y : 0.0) - nTop;
+    D9DrawItem* pItem = Queue(dX, dY, pTexture);
     if (pItem == nullptr)
         return E_OUTOFMEMORY;
     pItem->pTexture = pTex;

@@ -30,7 +30,7 @@ public:
     // once, where one built beside and copied in would make the copy wait for
     // its field-by-field stores. pOwner is held until drawn. Null, with
     // nothing queued, when there is no memory for it.
-    D9DrawItem* Queue(double fOffsetX, double fOffsetY, IUnknown* pOwner);
+    D9DrawItem* Queue(double dOffsetX, double dOffsetY, IUnknown* pOwner);
 
 private:
     D9Device* m_pDevice;

@@ -3,11 +3,6 @@
 
 static DWORD g_dwLastError = 0;
 
-void W32SetLastError(DWORD dwError)
-{
-    g_dwLastError = dwError;
-}
-
 DWORD WINAPI GetLastError(void)
 {
     return g_dwLastError;

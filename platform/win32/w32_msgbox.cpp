@@ -10,6 +10,7 @@
 
 #include "text.h"
 #include "w32_internal.h"
+#include "w32_log.h"
 #include "w32_page.h"
 #include "w32_testing.h"
 #include "w32_wayland.h"
@@ -383,9 +384,7 @@ int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     box.pFace = TxtFace::Create(U"sans-serif", -TEXT_EM, FW_NORMAL, false, "ko");
     if (W32PageMessageBox(sText, sCaption, uType, box.pFace.get()))
         return IDOK;
-    const UINT uIcon = uType & MB_ICONMASK;
-    if (uIcon == MB_ICONERROR || uIcon == MB_ICONWARNING || uIcon == MB_ICONINFORMATION)
-        box.uIcon = uIcon;
+    box.uIcon = uType & MB_ICONMASK;
     if (box.uIcon)
         box.pMarkFace = TxtFace::Create(U"sans-serif", -22, FW_BOLD, false, "en");  // a Latin "!" or "i"
     if (box.pFace == nullptr)
@@ -453,14 +452,37 @@ int W32ShowMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 
 }  // namespace
 
+// The boxes the layer draws: an OK button, with no icon or the error,
+// warning or information icon, modal to its owner. Windows knows no
+// buttons past MB_CANCELTRYCONTINUE; the rest it would show, but this box
+// cannot, and answering IDOK for a question would be a lie.
+static bool W32CanShowBoxType(UINT uType)
+{
+    static bool bLogged = false;
+    if ((uType & MB_TYPEMASK) > MB_CANCELTRYCONTINUE) {
+        SetLastError(ERROR_INVALID_MSGBOX_STYLE);
+        return false;
+    }
+    const UINT uIcon = uType & MB_ICONMASK;
+    if ((uType & MB_TYPEMASK) != MB_OK || (uType & ~static_cast<UINT>(MB_TYPEMASK | MB_ICONMASK)) != 0 ||
+        (uIcon != 0 && uIcon != MB_ICONERROR && uIcon != MB_ICONWARNING && uIcon != MB_ICONINFORMATION)) {
+        W32LogOnce(&bLogged, "MessageBoxA has only an OK button, and the error, warning or information icon");
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    return true;
+}
+
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
+    if (!W32CanShowBoxType(uType))
+        return 0;
     if (g_pfnHook)
         return g_pfnHook(hWnd, lpText, lpCaption, uType);
     try {
         return W32ShowMessageBox(hWnd, lpText, lpCaption, uType);
     } catch (const std::bad_alloc&) {
-        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "w32_internal.h"
+#include "w32_log.h"
 #include "w32_sdl.h"
 #include "w32_wayland.h"
 
@@ -98,11 +99,11 @@ SDL_Surface* W32SdlSurface(HWND hWnd)
     if (pWnd == nullptr || pWnd->pWindow == nullptr || W32SdlRenderer(hWnd) != nullptr)
         return nullptr;
     SDL_Surface* pSurface = W32WindowSurface(pWnd->pWindow);
-    if (pSurface == nullptr) {
-        static bool bLogged = false;
-        if (!bLogged)
-            std::fprintf(stderr, "win32: the window has no surface to draw on: %s\n", SDL_GetError());
-        bLogged = true;
+    static bool bLogged = false;
+    if (pSurface == nullptr && !bLogged) {
+        char szWhat[256];
+        std::snprintf(szWhat, sizeof szWhat, "the window has no surface to draw on: %s", SDL_GetError());
+        W32LogOnce(&bLogged, szWhat);
     }
     return pSurface;
 }

@@ -19,7 +19,7 @@ static ULONG_PTR W32SystemResource(HINSTANCE hInstance, LPCSTR lpName, ULONG_PTR
 {
     const ULONG_PTR nId = reinterpret_cast<ULONG_PTR>(lpName);
     if (hInstance != NULL || !IS_INTRESOURCE(lpName) || nId < nFirst || nId > nLast) {
-        W32SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return 0;
     }
     return nId;

@@ -2,7 +2,7 @@
 // tap is a left click where the finger landed, a finger held still is a
 // right click, and a touch that moves, or shares the screen with another
 // finger, clicks nothing. SDL's own mouse events made from touches are
-// dropped (w32_message.cpp), so each touch reaches the program once.
+// dropped (w32_event.cpp), so each touch reaches the program once.
 #include <algorithm>
 #include <cmath>
 

@@ -12,6 +12,7 @@
 
 #include "w32_internal.h"
 #include "w32_sdl.h"
+#include "w32_wayland.h"
 
 namespace {
 
@@ -19,27 +20,26 @@ using Clock = std::chrono::steady_clock;
 
 // Events that the program may answer with a new frame, or that may leave the
 // screen showing something else than the frame last shown (a window event, a
-// display's change, a renderer's lost textures). Pointer motion alone does not
-// end the wait, so that a moving mouse cannot drive frames past the display's
-// rate.
-bool W32EndsWait(const SDL_Event& ev)
+// display's change, a renderer's lost textures), by ranges of types.
+constexpr SDL_EventType W32_ENDS_WAIT[][2] = {
+    {SDL_QUIT, SDL_QUIT},
+    {SDL_DISPLAYEVENT, SDL_DISPLAYEVENT},
+    {SDL_WINDOWEVENT, SDL_WINDOWEVENT},
+    {SDL_KEYDOWN, SDL_KEYUP},
+    {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP},
+    {SDL_FINGERDOWN, SDL_FINGERUP},  // a press may start a hold, which the next wait must time
+    {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET},
+};
+
+// SDL's queue holds an event that ends the wait. It is looked at, never
+// taken: the program's next PeekMessageA turns it into messages, so that no
+// window message reaches a window procedure from inside Present.
+bool W32QueueEndsWait()
 {
-    switch (ev.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_FINGERDOWN:  // may start a hold, which the next wait must time
-    case SDL_FINGERUP:
-    case SDL_WINDOWEVENT:
-    case SDL_DISPLAYEVENT:
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-    case SDL_QUIT:
-        return true;
-    default:
-        return false;
-    }
+    for (const auto& aeRange : W32_ENDS_WAIT)
+        if (SDL_HasEvents(aeRange[0], aeRange[1]))
+            return true;
+    return false;
 }
 
 // What is left until the deadline, as a timespec; never negative.
@@ -102,6 +102,21 @@ bool W32WaitForX(Display* pDisplay, std::optional<Clock::time_point> tDeadline)
 }
 #endif
 
+// Until the display's connection has something to read, or until tUntil:
+// SDL's next pump reads it. Where the connection cannot be polled, until
+// tUntil.
+void W32WaitForConnection(SDL_Window* pWindow, Clock::time_point tUntil)
+{
+    pollfd pfd{W32WaylandConnection(pWindow), POLLIN, 0};
+    if (pfd.fd < 0) {
+        W32SleepUntil(tUntil);
+        return;
+    }
+    const timespec ts = W32Left(tUntil);
+    if (ppoll(&pfd, 1, &ts, nullptr) < 0 && errno != EINTR)
+        W32SleepUntil(tUntil);
+}
+
 bool W32WaitUntil(HWND hWnd, std::optional<Clock::time_point> tDeadline)
 {
     const W32Window* pWnd = W32Find(hWnd);
@@ -124,23 +139,39 @@ bool W32WaitUntil(HWND hWnd, std::optional<Clock::time_point> tDeadline)
     // Elsewhere SDL waits (Wayland's driver on its display's connection), in
     // whole milliseconds: rounded up, a wait ends at most one late, and the
     // presenter's ticks keep their places, so frames keep the display's rate.
+    // SDL's wait ends as soon as its queue holds anything, and the events
+    // stay there for the program to read; pointer motion alone must not end
+    // the wait, or a moving mouse would drive frames past the display's rate.
+    // Once such events are queued, the wait polls the display's connection
+    // instead, and ends one display period after they came at the latest,
+    // so that they are read at that rate and SDL's queue cannot fill up.
+    std::optional<Clock::time_point> tOthers;
     for (;;) {
+        if (W32QueueEndsWait())
+            return true;
+        if (!tOthers && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            tOthers = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(1.0 / W32RefreshRate(hWnd)));
+        std::optional<Clock::time_point> tUntil = tDeadline;
+        if (tOthers && (!tUntil || *tOthers < *tUntil))
+            tUntil = tOthers;
         int nMs = -1;
-        if (tDeadline) {
-            const auto left = *tDeadline - Clock::now();
+        if (tUntil) {
+            const auto left = *tUntil - Clock::now();
             if (left <= Clock::duration::zero())
-                return false;
+                return tUntil == tOthers;  // the pointer's moves are input too
             nMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
-        SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, nMs) == 0) {
+        if (tOthers) {
+            W32WaitForConnection(pWnd->pWindow, *tUntil);
+            SDL_PumpEvents();
+        } else if (SDL_WaitEventTimeout(nullptr, nMs) == 0) {
+            // The time is up, or an error, which waiting again at once would
+            // only repeat.
+            W32SleepUntil(tDeadline);
             if (!tDeadline)
-                W32SleepUntil(tDeadline);  // an error, which waiting again at once would only repeat
-            return false;
+                return false;
         }
-        W32TranslateEvent(ev);
-        if (W32EndsWait(ev))
-            return true;
     }
 }
 

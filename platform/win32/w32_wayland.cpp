@@ -14,11 +14,12 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "w32_log.h"
 
 namespace {
 
@@ -110,10 +111,8 @@ bool W32Connect(wl_display* pDisplay)
             wl_display_roundtrip_queue(pDisplay, g_pQueue);
         }
     }
-    if (g_pShm == nullptr && !g_bLoggedNoShm) {
-        g_bLoggedNoShm = true;
-        std::fprintf(stderr, "win32: the Wayland compositor offers no shared memory (wl_shm) to draw windows in\n");
-    }
+    if (g_pShm == nullptr)
+        W32LogOnce(&g_bLoggedNoShm, "the Wayland compositor offers no shared memory (wl_shm) to draw windows in");
     return g_pDisplay == pDisplay && g_pShm != nullptr;
 }
 
@@ -228,15 +227,15 @@ void W32CatchUp(W32WlWindow* pWl, W32WlBuffer* pBack)
         return;
     }
     const std::size_t nPitch = static_cast<std::size_t>(pWl->nWidth) * 4;
-    const auto* pbFrom = static_cast<const unsigned char*>(pFront->pMemory);
-    auto* pbTo = static_cast<unsigned char*>(pBack->pMemory);
+    const auto* pbyFrom = static_cast<const unsigned char*>(pFront->pMemory);
+    auto* pbyTo = static_cast<unsigned char*>(pBack->pMemory);
     if (pBack->bAllStale) {
-        std::memcpy(pbTo, pbFrom, pBack->nBytes);
+        std::memcpy(pbyTo, pbyFrom, pBack->nBytes);
     } else {
         for (int i = 0; i < pBack->nStale; i++) {
             const int nTop = std::clamp(pBack->anTop[i], 0, pWl->nHeight);
             const int nBottom = std::clamp(pBack->anBottom[i], nTop, pWl->nHeight);
-            std::memcpy(pbTo + nTop * nPitch, pbFrom + nTop * nPitch, (nBottom - nTop) * nPitch);
+            std::memcpy(pbyTo + nTop * nPitch, pbyFrom + nTop * nPitch, (nBottom - nTop) * nPitch);
         }
     }
     pBack->nStale = 0;
@@ -363,6 +362,13 @@ void W32WaylandForget(SDL_Window* pWindow)
         }
 }
 
+int W32WaylandConnection(SDL_Window* pWindow)
+{
+    wl_display* pDisplay = nullptr;
+    wl_surface* pSurface = nullptr;
+    return W32WaylandInfo(pWindow, &pDisplay, &pSurface) ? wl_display_get_fd(pDisplay) : -1;
+}
+
 void W32WaylandStop()
 {
     while (!g_aWindows.empty())
@@ -386,6 +392,7 @@ SDL_Surface* W32WaylandSurface(SDL_Window*) { return nullptr; }
 bool W32WaylandUpdate(SDL_Window*, const SDL_Rect*, int) { return false; }
 void W32WaylandHidden(SDL_Window*) {}
 void W32WaylandForget(SDL_Window*) {}
+int W32WaylandConnection(SDL_Window*) { return -1; }
 void W32WaylandStop() {}
 
 #endif

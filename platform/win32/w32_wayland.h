@@ -26,5 +26,9 @@ void W32WaylandHidden(SDL_Window* pWindow);
 // Frees what the layer holds for a window; before SDL destroys it.
 void W32WaylandForget(SDL_Window* pWindow);
 
+// The file descriptor of the Wayland connection the window is on, to poll
+// for its next event; -1 when the window is not on Wayland.
+int W32WaylandConnection(SDL_Window* pWindow);
+
 // Frees the layer's own objects on the connection; before SDL closes it.
 void W32WaylandStop();

@@ -1,8 +1,6 @@
-// Window classes and windows: each window of ours is one SDL window.
+// Windows: each window of ours is one SDL window, its handle a key of ours.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -10,99 +8,14 @@
 
 #include "text.h"
 #include "w32_internal.h"
+#include "w32_log.h"
 #include "w32_page.h"
 #include "w32_sdl.h"
 #include "w32_wayland.h"
 #include "w32_x11.h"
 
-static bool g_bVideo = false;
-static std::map<std::string, std::unique_ptr<W32Class>> g_mapClasses;  // key: lower-case name
 static std::map<HWND, std::unique_ptr<W32Window>> g_mapWindows;
 static ULONG_PTR g_nNextHandle = 0x00020000;  // handles are never reused, so a stale one stays invalid
-static ATOM g_nNextAtom = 0xC000;             // the range Windows gives registered classes
-
-bool W32EnsureVideo()
-{
-    if (g_bVideo)
-        return true;
-    // The layer decides when windows close: the last one closing is a WM_CLOSE,
-    // not a quit request.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // A press that gives a window the focus is delivered, as on Windows;
-    // SDL's X11 driver would drop any press within 10 ms of a FocusIn.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // Window surfaces (the message box, windows without a GPU) are plain
-    // memory shown through the display's own framebuffer; backing them with a
-    // GL renderer would load a GL stack just to copy pixels. SDL's Wayland
-    // driver has no other kind, so there the layer brings its own.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The desktop matches windows to the program's launcher by this name:
-    // Wayland's app id, X11's WM_CLASS. A user's choice stands.
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", W32_APP_ID, 0);
-    setenv("SDL_VIDEO_X11_WMCLASS", W32_APP_ID, 0);
-    W32X11Prepare();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "win32: SDL video is not available: %s\n", SDL_GetError());
-        return false;
-    }
-    // Without a display SDL falls back to drivers that show nothing; a game
-    // running where nobody can see it is no use. Asked for by name (tests,
-    // SDL_VIDEODRIVER), they are fine.
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr && W32VideoIsUnseen()) {
-        std::fprintf(stderr, "win32: there is no display to open windows on (is DISPLAY or WAYLAND_DISPLAY set?)\n");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    // Characters come from TranslateMessage, not from the input method.
-    SDL_StopTextInput();
-    W32X11Start();
-    W32PageStart();
-    g_bVideo = true;
-    return true;
-}
-
-bool W32VideoIsUnseen()
-{
-    const char* pszDriver = SDL_GetCurrentVideoDriver();
-    return pszDriver == nullptr || std::strcmp(pszDriver, "offscreen") == 0 || std::strcmp(pszDriver, "dummy") == 0;
-}
-
-static std::string W32ClassKey(LPCSTR lpszName)
-{
-    // Class names compare without regard to case.
-    std::string sKey(lpszName);
-    for (char& c : sKey)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return sKey;
-}
-
-static W32Class* W32FindClass(LPCSTR lpszName)
-{
-    if (lpszName == NULL)
-        return nullptr;
-    if (IS_INTRESOURCE(lpszName)) {
-        // An atom from RegisterClassExA in place of the name.
-        const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(lpszName));
-        for (auto& [sKey, pClass] : g_mapClasses)
-            if (pClass->atom == atom)
-                return pClass.get();
-        return nullptr;
-    }
-    // Compared in place rather than through a key made for the search, which
-    // would need memory.
-    for (auto& [sKey, pClass] : g_mapClasses) {
-        std::size_t i = 0;
-        while (i < sKey.size() && lpszName[i] != '\0' &&
-               sKey[i] == (lpszName[i] >= 'A' && lpszName[i] <= 'Z' ? lpszName[i] - 'A' + 'a' : lpszName[i]))
-            i++;
-        if (i == sKey.size() && lpszName[i] == '\0')
-            return pClass.get();
-    }
-    return nullptr;
-}
 
 W32Window* W32Find(HWND hWnd)
 {
@@ -126,109 +39,6 @@ HWND W32NextWindow(HWND hAfter)
             return it->first;
     return NULL;
 }
-
-// The frame's sizes as the window manager (or the page, in a browser) reports
-// them; zero without one.
-static void W32Borders(const W32Window* pWnd, int* pnTop, int* pnLeft, int* pnBottom, int* pnRight)
-{
-    *pnTop = *pnLeft = *pnBottom = *pnRight = 0;
-    if (pWnd->pWindow == nullptr || W32PageFrame(pWnd->pWindow, pnTop, pnLeft, pnBottom, pnRight))
-        return;
-    if (SDL_GetWindowBordersSize(pWnd->pWindow, pnTop, pnLeft, pnBottom, pnRight) != 0)
-        *pnTop = *pnLeft = *pnBottom = *pnRight = 0;
-}
-
-void W32ClientSize(const W32Window* pWnd, int* pnWidth, int* pnHeight)
-{
-    *pnWidth = *pnHeight = 0;
-    if (pWnd->pWindow)
-        SDL_GetWindowSize(pWnd->pWindow, pnWidth, pnHeight);
-}
-
-static unsigned W32Bump(W32Window* pWnd)
-{
-    return ++pWnd->nEpoch;
-}
-
-void W32NoteResize(W32Window* pWnd, int nState)
-{
-    int nWidth = 0, nHeight = 0;
-    W32ClientSize(pWnd, &nWidth, &nHeight);
-    if (nState < 0) {
-        const Uint32 dwFlags = pWnd->pWindow ? SDL_GetWindowFlags(pWnd->pWindow) : 0;
-        nState = (dwFlags & SDL_WINDOW_MINIMIZED)   ? SIZE_MINIMIZED
-                 : (dwFlags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED
-                                                    : SIZE_RESTORED;
-    }
-    const bool bMinimized = nState == SIZE_MINIMIZED;
-    if (bMinimized == pWnd->bMinimized && nWidth == pWnd->nSentWidth && nHeight == pWnd->nSentHeight)
-        return;
-    pWnd->bMinimized = bMinimized;
-    W32Bump(pWnd);
-    if (bMinimized) {
-        // A minimised window has no client area to speak of.
-        SendMessageA(pWnd->hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
-        return;
-    }
-    pWnd->nSentWidth = nWidth;
-    pWnd->nSentHeight = nHeight;
-    pWnd->bNeedsPaint = pWnd->bVisible;
-    SendMessageA(pWnd->hWnd, WM_SIZE, static_cast<WPARAM>(nState), MAKELPARAM(nWidth, nHeight));
-}
-
-// ---- Classes
-
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
-{
-    if (lpwcx == NULL || lpwcx->cbSize != sizeof(WNDCLASSEXA) || lpwcx->lpfnWndProc == NULL ||
-        lpwcx->lpszClassName == NULL || IS_INTRESOURCE(lpwcx->lpszClassName) || lpwcx->lpszClassName[0] == '\0') {
-        W32SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    try {
-        const std::string sKey = W32ClassKey(lpwcx->lpszClassName);
-        if (g_mapClasses.count(sKey)) {
-            W32SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-            return 0;
-        }
-        auto pClass = std::make_unique<W32Class>();
-        pClass->wc = *lpwcx;
-        pClass->sName = lpwcx->lpszClassName;
-        pClass->wc.lpszClassName = pClass->sName.c_str();
-        pClass->wc.lpszMenuName = NULL;  // menus are not supported; the name would dangle
-        pClass->atom = g_nNextAtom;
-        const ATOM atom = pClass->atom;
-        g_mapClasses.emplace(sKey, std::move(pClass));
-        g_nNextAtom++;
-        return atom;
-    } catch (const std::bad_alloc&) {
-        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
-{
-    W32Class* pClass = W32FindClass(lpClassName);
-    if (pClass == nullptr || (hInstance != NULL && pClass->wc.hInstance != hInstance)) {
-        W32SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    if (pClass->nWindows > 0) {
-        W32SetLastError(ERROR_CLASS_HAS_WINDOWS);
-        return FALSE;
-    }
-    // Found by its atom or its name, the class is erased by identity, which
-    // needs no key made.
-    for (auto it = g_mapClasses.begin(); it != g_mapClasses.end(); ++it)
-        if (it->second.get() == pClass) {
-            g_mapClasses.erase(it);
-            break;
-        }
-    return TRUE;
-}
-
-// ---- Windows
 
 // Takes the handle out of every table and frees what SDL holds for it.
 static void W32Release(HWND hWnd)
@@ -255,12 +65,29 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 {
     W32Class* pClass = W32FindClass(lpClassName);
     if (pClass == nullptr) {
-        W32SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return NULL;
     }
-    // Child windows are not supported: only the desktop (or none) may be the parent.
-    if (hWndParent != NULL && hWndParent != W32_DESKTOP) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (hWndParent != NULL && !IsWindow(hWndParent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return NULL;
+    }
+    if ((dwStyle & WS_CHILD) && hWndParent == NULL) {
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return NULL;
+    }
+    // Every window is a top-level SDL window of its own: one inside another,
+    // one owned by another, or one with a menu bar, Windows would make, but
+    // the layer cannot.
+    static bool bLoggedChild = false, bLoggedMenu = false;
+    if ((dwStyle & WS_CHILD) || (hWndParent != NULL && hWndParent != W32_DESKTOP)) {
+        W32LogOnce(&bLoggedChild, "child and owned windows are not supported");
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return NULL;
+    }
+    if (hMenu != NULL) {
+        W32LogOnce(&bLoggedMenu, "windows cannot have menus");
+        SetLastError(ERROR_NOT_SUPPORTED);
         return NULL;
     }
     if (!W32EnsureVideo())
@@ -286,7 +113,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         sTitle = TxtUtf8(lpWindowName ? TxtDecodeAnsi(lpWindowName) : std::u32string());
         pWnd = g_mapWindows.emplace(hWnd, std::make_unique<W32Window>()).first->second.get();
     } catch (const std::bad_alloc&) {
-        W32SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
     }
     // The outer size is given; until the window manager reports a frame, the
@@ -363,27 +190,11 @@ HWND WINAPI GetDesktopWindow(void)
     return W32_DESKTOP;
 }
 
-// Once the window manager has framed a shown window, shrinks the SDL window
-// (the client area) so that the frame keeps the outer rectangle it was given.
-// A page sizes its window itself.
-static void W32FitInsideFrame(W32Window* pWnd, int nOuterX, int nOuterY, int nOuterWidth, int nOuterHeight)
-{
-    if (W32PageFit(pWnd->pWindow))
-        return;
-    int nTop, nLeft, nBottom, nRight;
-    W32Borders(pWnd, &nTop, &nLeft, &nBottom, &nRight);
-    if (nTop == 0 && nLeft == 0 && nBottom == 0 && nRight == 0)
-        return;
-    SDL_SetWindowSize(pWnd->pWindow, std::max(nOuterWidth - nLeft - nRight, 1),
-                      std::max(nOuterHeight - nTop - nBottom, 1));
-    SDL_SetWindowPosition(pWnd->pWindow, nOuterX + nLeft, nOuterY + nTop);
-}
-
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr || pWnd->bDestroying) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     const BOOL bWasVisible = pWnd->bVisible ? TRUE : FALSE;
@@ -400,7 +211,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             W32WaylandHidden(pWnd->pWindow);
             pWnd->bVisible = false;
             pWnd->dwStyle &= ~static_cast<DWORD>(WS_VISIBLE);
-            W32Bump(pWnd);
+            W32BumpEpoch(pWnd);
         }
         return bWasVisible;
     }
@@ -434,7 +245,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     const bool bFirstShow = !pWnd->bVisible;
     pWnd->bVisible = true;
     pWnd->dwStyle |= WS_VISIBLE;
-    W32Bump(pWnd);
+    W32BumpEpoch(pWnd);
     if (bFirstShow) {
         W32FitInsideFrame(pWnd, rectOuter.left, rectOuter.top, rectOuter.right - rectOuter.left,
                           rectOuter.bottom - rectOuter.top);
@@ -457,7 +268,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr || pWnd->bDestroying) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     if (pWnd->bVisible && pWnd->bNeedsPaint)
@@ -469,7 +280,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
 {
     W32Window* pWnd = W32Find(hWnd);
     if (pWnd == nullptr) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     if (pWnd->bDestroying)
@@ -496,88 +307,6 @@ BOOL WINAPI IsWindow(HWND hWnd)
     return pWnd != nullptr && !pWnd->bDestroying;
 }
 
-static bool W32DesktopRect(LPRECT lpRect)
-{
-    SDL_Rect rect{0, 0, 0, 0};
-    if (!W32EnsureVideo() || SDL_GetDisplayBounds(0, &rect) != 0)
-        return false;
-    lpRect->left = rect.x;
-    lpRect->top = rect.y;
-    lpRect->right = rect.x + rect.w;
-    lpRect->bottom = rect.y + rect.h;
-    return true;
-}
-
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
-{
-    if (lpRect == NULL) {
-        W32SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (hWnd == W32_DESKTOP) {
-        RECT rect;
-        if (!W32DesktopRect(&rect))
-            return FALSE;
-        *lpRect = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
-        return TRUE;
-    }
-    const W32Window* pWnd = W32Find(hWnd);
-    if (pWnd == nullptr) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    int nWidth = 0, nHeight = 0;
-    if (!pWnd->bMinimized)
-        W32ClientSize(pWnd, &nWidth, &nHeight);
-    *lpRect = RECT{0, 0, nWidth, nHeight};
-    return TRUE;
-}
-
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
-{
-    if (lpRect == NULL) {
-        W32SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (hWnd == W32_DESKTOP)
-        return W32DesktopRect(lpRect) ? TRUE : FALSE;
-    const W32Window* pWnd = W32Find(hWnd);
-    if (pWnd == nullptr) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    int nX = 0, nY = 0, nWidth = 0, nHeight = 0;
-    int nTop, nLeft, nBottom, nRight;
-    SDL_GetWindowPosition(pWnd->pWindow, &nX, &nY);
-    W32ClientSize(pWnd, &nWidth, &nHeight);
-    W32Borders(pWnd, &nTop, &nLeft, &nBottom, &nRight);
-    *lpRect = RECT{nX - nLeft, nY - nTop, nX + nWidth + nRight, nY + nHeight + nBottom};
-    return TRUE;
-}
-
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
-{
-    W32Window* pWnd = W32Find(hWnd);
-    if (pWnd == nullptr || pWnd->bDestroying) {
-        W32SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    int nTop, nLeft, nBottom, nRight;
-    W32Borders(pWnd, &nTop, &nLeft, &nBottom, &nRight);
-    SDL_SetWindowPosition(pWnd->pWindow, X + nLeft, Y + nTop);
-    SDL_SetWindowSize(pWnd->pWindow, std::max(nWidth - nLeft - nRight, 1), std::max(nHeight - nTop - nBottom, 1));
-    SendMessageA(hWnd, WM_MOVE, 0, MAKELPARAM(X + nLeft, Y + nTop));
-    if ((pWnd = W32Find(hWnd)) == nullptr)
-        return TRUE;
-    W32NoteResize(pWnd);
-    if ((pWnd = W32Find(hWnd)) != nullptr) {
-        W32Bump(pWnd);
-        if (bRepaint && pWnd->bVisible)
-            pWnd->bNeedsPaint = true;
-    }
-    return TRUE;
-}
-
 void W32Shutdown()
 {
     // Process exit on Windows sends no messages; the windows simply go.
@@ -585,25 +314,12 @@ void W32Shutdown()
         const HWND hWnd = g_mapWindows.begin()->first;
         W32Release(hWnd);
     }
-    g_mapClasses.clear();
-    if (g_bVideo) {
-        W32WaylandStop();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        g_bVideo = false;
-    }
-    SDL_Quit();
+    W32ForgetClasses();
+    W32StopVideo();
 }
-
-// ---- The seam for the Direct3D layer
 
 SDL_Window* W32SdlWindow(HWND hWnd)
 {
     const W32Window* pWnd = W32Find(hWnd);
     return pWnd && !pWnd->bDestroying ? pWnd->pWindow : nullptr;
-}
-
-unsigned W32ScreenEpoch(HWND hWnd)
-{
-    const W32Window* pWnd = W32Find(hWnd);
-    return pWnd ? pWnd->nEpoch : 0;
 }

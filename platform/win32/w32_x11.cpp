@@ -15,7 +15,7 @@
 namespace {
 
 struct W32XWindow {
-    Window wXid;
+    Window xwWindow;
     Uint32 nWindowId;
     bool bGone;         // the X window no longer exists
     bool bDestroyNoted; // its DestroyNotify has been seen
@@ -31,15 +31,15 @@ XErrorHandler g_pfnPreviousHandler = nullptr;
 enum class W32Input { Nothing, Key, Button };
 struct W32Pending {
     W32Input eKind = W32Input::Nothing;
-    Window wXid = 0;
+    Window xwWindow = 0;
     int nX = 0;
     int nY = 0;
 } g_pending;
 
-W32XWindow* W32ByXid(XID wXid)
+W32XWindow* W32ByXid(XID xwWindow)
 {
     for (W32XWindow& window : g_aWindows)
-        if (window.wXid == wXid)
+        if (window.xwWindow == xwWindow)
             return &window;
     return nullptr;
 }
@@ -135,7 +135,7 @@ void W32X11Route(SDL_Event* pEv)
 {
     if (g_pending.eKind == W32Input::Nothing)
         return;
-    const W32XWindow* pWindow = W32ByXid(g_pending.wXid);
+    const W32XWindow* pWindow = W32ByXid(g_pending.xwWindow);
     const Uint32 nWindowId = pWindow ? pWindow->nWindowId : 0;
     switch (pEv->type) {
     case SDL_KEYDOWN:

@@ -123,7 +123,7 @@ void W32Refit()
 EM_BOOL W32OnPageResize(int, const EmscriptenUiEvent*, void*)
 {
     for (HWND hWnd = W32NextWindow(NULL); hWnd != NULL; hWnd = W32NextWindow(hWnd))
-        W32Find(hWnd)->nEpoch++;
+        W32BumpEpoch(W32Find(hWnd));
     W32Refit();
     return EM_FALSE;
 }
