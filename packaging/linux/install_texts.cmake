@@ -8,7 +8,7 @@ set(BW_FULL_DATADIR "${CMAKE_INSTALL_PREFIX}/${BW_DATADIR}")
 # The desktop entry's strings escape a backslash; its Exec line, an argument
 # with a space or a character the shell reserves, in double quotes with ",
 # `, $ and \ escaped, and % doubled wherever it stands (freedesktop.org's
-# Desktop Entry Specification, "The Exec key").
+# desktop entry format, "The Exec key").
 string(REPLACE "\\" "\\\\" BW_DESKTOP_DATADIR "${BW_FULL_DATADIR}")
 set(bw_exec "${BW_FULL_LAUNCHER}")
 if(bw_exec MATCHES "[ \t\n\"'\\\\><~|&;$*?#()`]")

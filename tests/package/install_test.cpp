@@ -41,7 +41,7 @@ protected:
 
 // A desktop entry's Exec value read back into its arguments: its string
 // escapes first, then the quoting of arguments and the doubled percent
-// (Desktop Entry Specification). Empty when the value breaks its rules.
+// (the freedesktop.org desktop entry format). Empty when the value breaks its rules.
 std::vector<std::string> ExecArguments(const std::string& sValue)
 {
     std::string sUnescaped;
