@@ -62,7 +62,7 @@ tests-built:
 # Labels of the tests that need more than a headless build: those of
 # LABELS_APART run in the labelled pass, two at a time, those of
 # LABELS_OWN_PASS in a pass of their own. A new label joins one list.
-LABELS_APART := window wayland wine package
+LABELS_APART := window wayland wine wine-api package
 LABELS_OWN_PASS := browser
 empty :=
 bar := $(empty)|$(empty)
@@ -71,7 +71,8 @@ own := $(subst $(empty) $(empty),$(bar),$(strip $(LABELS_OWN_PASS)))
 
 # The three passes of the release build's tests. The Wine tests run
 # build-windows/brindlewick.exe, the package tests what `make package` wrote
-# and the browser tests the site in build-web/site/, so all three are made first.
+# and the browser tests the site in build-web/site/, so all three are made first
+# (the public-API suites the wine-api tests run are cross-built with the tests).
 # Those in a real X server or Wayland compositor, in Wine or of the packages
 # run apart; those apart and those in a pass of their own run two at a time
 # and once each: they wait for what they need (a window, a frame, the

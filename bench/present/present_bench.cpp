@@ -18,7 +18,7 @@ namespace {
 constexpr int W = 640, H = 480;
 
 struct Figures {
-    double fOurs = 1e30, fCopy = 1e30, fSdl = 1e30;
+    double dOurs = 1e30, dCopy = 1e30, dSdl = 1e30;
 };
 
 // The three taken in turn over rounds that span the host's slow spells.
@@ -60,9 +60,9 @@ Figures Measure(int nWidth, int nHeight, int nRounds)
         SDL_RenderFlush(pRenderer);
     };
     for (int nRound = 0; nRound < nRounds; nRound++) {
-        best.fOurs = std::min(best.fOurs, BenchFastest(ours, 4));
-        best.fCopy = std::min(best.fCopy, BenchFastest(copy, 4));
-        best.fSdl = std::min(best.fSdl, BenchFastest(sdl, 2));
+        best.dOurs = std::min(best.dOurs, BenchFastest(ours, 4));
+        best.dCopy = std::min(best.dCopy, BenchFastest(copy, 4));
+        best.dSdl = std::min(best.dSdl, BenchFastest(sdl, 2));
     }
     SDL_DestroyTexture(pTexture);
     SDL_DestroyRenderer(pRenderer);
@@ -77,9 +77,9 @@ int main()
     const Figures k4 = Measure(3840, 2160, 40), p1080 = Measure(1920, 1080, 40);
     std::printf("fastest presents of 40 interleaved rounds onto 3840 x 2160: ours %.0f us, copy %.0f us, "
                 "SDL software %.0f us; onto 1920 x 1080: ours %.0f us, copy %.0f us, SDL software %.0f us\n",
-                k4.fOurs, k4.fCopy, k4.fSdl, p1080.fOurs, p1080.fCopy, p1080.fSdl);
-    std::printf("present/4k copy-bound ratio: %.2f\n", k4.fOurs / k4.fCopy);
-    std::printf("present/4k sdl-software ratio: %.2f\n", k4.fOurs / k4.fSdl);
-    std::printf("present/1080p copy-bound ratio: %.2f\n", p1080.fOurs / p1080.fCopy);
+                k4.dOurs, k4.dCopy, k4.dSdl, p1080.dOurs, p1080.dCopy, p1080.dSdl);
+    std::printf("present/4k copy-bound ratio: %.2f\n", k4.dOurs / k4.dCopy);
+    std::printf("present/4k sdl-software ratio: %.2f\n", k4.dOurs / k4.dSdl);
+    std::printf("present/1080p copy-bound ratio: %.2f\n", p1080.dOurs / p1080.dCopy);
     return 0;
 }

@@ -248,7 +248,7 @@ void BM_SdlSoftware(benchmark::State& state)
 // another of the three, whose buffers pushed this one's out of the caches,
 // and a running game keeps both of its buffers warm.
 struct Interleaved {
-    double fRender = 0, fWhole = 0, fCopy = 0, fSdl = 0;
+    double dRender = 0, dWhole = 0, dCopy = 0, dSdl = 0;
 };
 constexpr int ROUNDS = 400;
 
@@ -258,11 +258,11 @@ Interleaved MeasureInterleaved()
     SdlPeer peer;
     Interleaved best{1e30, 1e30, 1e30, 1e30};
     for (int nRound = 0; nRound < ROUNDS; nRound++) {
-        best.fRender = std::min(best.fRender, BenchFastest(RenderChangedFrame, 20));
-        best.fWhole = std::min(best.fWhole, BenchFastest(RenderWholeFrame, 20));
-        best.fCopy = std::min(best.fCopy, BenchFastest([&] { CopyOneFrame(a, b); }, 20));
+        best.dRender = std::min(best.dRender, BenchFastest(RenderChangedFrame, 20));
+        best.dWhole = std::min(best.dWhole, BenchFastest(RenderWholeFrame, 20));
+        best.dCopy = std::min(best.dCopy, BenchFastest([&] { CopyOneFrame(a, b); }, 20));
         if (peer.Ok())
-            best.fSdl = std::min(best.fSdl, BenchFastest([&] { peer.Frame(); }, 5));
+            best.dSdl = std::min(best.dSdl, BenchFastest([&] { peer.Frame(); }, 5));
     }
     return best;
 }
@@ -337,10 +337,10 @@ int main(int argc, char** argv)
     const Interleaved best = MeasureInterleaved();
     std::printf("\nfastest frames of %d interleaved rounds: Render %.1f us (composed whole %.1f us), copy %.1f us, "
                 "SDL software %.0f us\n",
-                ROUNDS, best.fRender, best.fWhole, best.fCopy, best.fSdl);
-    std::printf("render/copy-bound ratio: %.2f\n", best.fRender / best.fCopy);
-    std::printf("render/whole-frame copy-bound ratio: %.2f\n", best.fWhole / best.fCopy);
-    std::printf("render/sdl-software ratio: %.2f\n", best.fWhole / best.fSdl);
+                ROUNDS, best.dRender, best.dWhole, best.dCopy, best.dSdl);
+    std::printf("render/copy-bound ratio: %.2f\n", best.dRender / best.dCopy);
+    std::printf("render/whole-frame copy-bound ratio: %.2f\n", best.dWhole / best.dCopy);
+    std::printf("render/sdl-software ratio: %.2f\n", best.dWhole / best.dSdl);
     std::printf("render/steady-state allocations: %zu\n", nSteady);
 
     Cleanup();

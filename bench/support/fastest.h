@@ -13,11 +13,11 @@ double BenchFastest(Fn&& fn, int nCalls)
     using Clock = std::chrono::steady_clock;
     fn();
     fn();
-    double fBest = 1e30;
+    double dBest = 1e30;
     for (int i = 0; i < nCalls; i++) {
         const auto tStart = Clock::now();
         fn();
-        fBest = std::min(fBest, std::chrono::duration<double, std::micro>(Clock::now() - tStart).count());
+        dBest = std::min(dBest, std::chrono::duration<double, std::micro>(Clock::now() - tStart).count());
     }
-    return fBest;
+    return dBest;
 }

@@ -53,11 +53,11 @@ long GzippedBytes(const std::string& sPath)
     z_stream stream{};
     if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         return -1;
-    std::vector<unsigned char> abOut(deflateBound(&stream, sData.size()) + 32);
+    std::vector<unsigned char> abyOut(deflateBound(&stream, sData.size()) + 32);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sData.data()));
     stream.avail_in = static_cast<uInt>(sData.size());
-    stream.next_out = abOut.data();
-    stream.avail_out = static_cast<uInt>(abOut.size());
+    stream.next_out = abyOut.data();
+    stream.avail_out = static_cast<uInt>(abyOut.size());
     const int nResult = deflate(&stream, Z_FINISH);
     const long nBytes = static_cast<long>(stream.total_out);
     deflateEnd(&stream);
@@ -79,29 +79,29 @@ std::set<std::string> Served(const std::string& sLog)
     return aPaths;
 }
 
-bool FirstFrameMs(xw::Browser& browser, const std::string& sUrl, double* pfMs)
+bool FirstFrameMs(xw::Browser& browser, const std::string& sUrl, double* pdMs)
 {
     if (!browser.Open(sUrl, -1, false) ||
         !browser.WaitFor("window.__bwFrames && window.__bwFrames.some((f) => !f.white)", 30s))
         return false;
     const nlohmann::json at = browser.Eval("window.__bwFrames.find((f) => !f.white).at");
-    *pfMs = at.is_number() ? at.get<double>() : -1;
-    return *pfMs >= 0;
+    *pdMs = at.is_number() ? at.get<double>() : -1;
+    return *pdMs >= 0;
 }
 
-bool IdleCpuPercent(xw::Browser& browser, const std::string& sUrl, double* pfPercent)
+bool IdleCpuPercent(xw::Browser& browser, const std::string& sUrl, double* pdPercent)
 {
-    double fFirst = 0;
-    if (!FirstFrameMs(browser, sUrl, &fFirst))
+    double dFirst = 0;
+    if (!FirstFrameMs(browser, sUrl, &dFirst))
         return false;
     std::this_thread::sleep_for(SETTLE);
-    const double fStart = browser.RendererCpuSeconds();
+    const double dStart = browser.RendererCpuSeconds();
     const auto tStart = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(IDLE);
-    const double fEnd = browser.RendererCpuSeconds();
-    const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-    *pfPercent = 100.0 * (fEnd - fStart) / fSeconds;
-    return fStart >= 0 && fEnd >= fStart;
+    const double dEnd = browser.RendererCpuSeconds();
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    *pdPercent = 100.0 * (dEnd - dStart) / dSeconds;
+    return dStart >= 0 && dEnd >= dStart;
 }
 
 }  // namespace
@@ -130,13 +130,13 @@ int main(int argc, char** argv)
     // Taken in turn, so that both see the machine's slow spells alike.
     std::vector<double> aGame, aBare;
     for (int i = 0; i < LOADS; i++) {
-        double fGame = 0, fBare = 0;
-        if (!FirstFrameMs(browser, sGame, &fGame) || !FirstFrameMs(browser, sBare, &fBare)) {
+        double dGame = 0, dBare = 0;
+        if (!FirstFrameMs(browser, sGame, &dGame) || !FirstFrameMs(browser, sBare, &dBare)) {
             std::fprintf(stderr, "bench_web: no first frame: %s\n", browser.Error().c_str());
             return 1;
         }
-        aGame.push_back(fGame);
-        aBare.push_back(fBare);
+        aGame.push_back(dGame);
+        aBare.push_back(dBare);
     }
 
     std::vector<double> aSlow, aSlowBare;
@@ -145,13 +145,13 @@ int main(int argc, char** argv)
         return 1;
     }
     for (int i = 0; i < SLOW_LOADS; i++) {
-        double fGame = 0, fBare = 0;
-        if (!FirstFrameMs(browser, sGame, &fGame) || !FirstFrameMs(browser, sBare, &fBare)) {
+        double dGame = 0, dBare = 0;
+        if (!FirstFrameMs(browser, sGame, &dGame) || !FirstFrameMs(browser, sBare, &dBare)) {
             std::fprintf(stderr, "bench_web: no first frame over the slow link: %s\n", browser.Error().c_str());
             return 1;
         }
-        aSlow.push_back(fGame);
-        aSlowBare.push_back(fBare);
+        aSlow.push_back(dGame);
+        aSlowBare.push_back(dBare);
     }
     browser.Throttle(0, 0, 0);
 
@@ -167,8 +167,8 @@ int main(int argc, char** argv)
         sFiles += (sFiles.empty() ? "" : " ") + sName;
     }
 
-    double fIdle = 0, fIdleBare = 0;
-    if (!IdleCpuPercent(browser, sGame, &fIdle) || !IdleCpuPercent(browser, sBare, &fIdleBare)) {
+    double dIdle = 0, dIdleBare = 0;
+    if (!IdleCpuPercent(browser, sGame, &dIdle) || !IdleCpuPercent(browser, sBare, &dIdleBare)) {
         std::fprintf(stderr, "bench_web: %s\n", browser.Error().c_str());
         return 1;
     }
@@ -179,6 +179,6 @@ int main(int argc, char** argv)
     std::printf("web-first-frame-slow-ms: %.0f (median of %d first visits over %.1f/%.2f Mbit/s, %.0f ms, gzipped;"
                 " a bare page's: %.0f)\n",
                 Median(aSlow), SLOW_LOADS, SLOW_DOWN_KBPS / 1000, SLOW_UP_KBPS / 1000, SLOW_LATENCY_MS, Median(aSlowBare));
-    std::printf("web-idle-cpu-percent: %.2f (an idle bare page: %.2f)\n", fIdle, fIdleBare);
+    std::printf("web-idle-cpu-percent: %.2f (an idle bare page: %.2f)\n", dIdle, dIdleBare);
     return 0;
 }

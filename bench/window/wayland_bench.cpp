@@ -90,9 +90,9 @@ public:
         return bMoved && Lamp(&m_lamp);
     }
 
-    // The game's CPU over a click's span less fIdlePercent of it, in ms, or
-    // -1 when the lamp did not change; the span goes to *pfSpanMs.
-    double Once(double fIdlePercent, double* pfSpanMs = nullptr)
+    // The game's CPU over a click's span less dIdlePercent of it, in ms, or
+    // -1 when the lamp did not change; the span goes to *pdSpanMs.
+    double Once(double dIdlePercent, double* pdSpanMs = nullptr)
     {
         const std::int64_t n0 = ProcessCpuNs(m_nPid);
         const auto tStart = Clock::now();
@@ -100,15 +100,15 @@ public:
             return -1;
         // The frame and the loop's next passes belong to the click too.
         std::this_thread::sleep_for(100ms);
-        const double fSpan = xb::MsSince(tStart);
-        const double fCpuMs = static_cast<double>(ProcessCpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
-        if (pfSpanMs != nullptr)
-            *pfSpanMs = fSpan;
+        const double dSpan = xb::MsSince(tStart);
+        const double dCpuMs = static_cast<double>(ProcessCpuNs(m_nPid) - n0) / 1e6 - dIdlePercent / 100.0 * dSpan;
+        if (pdSpanMs != nullptr)
+            *pdSpanMs = dSpan;
         xh::Image lamp;
         if (!Lamp(&lamp) || lamp.argb == m_lamp.argb)
             return -1;
         m_lamp = lamp;
-        return fCpuMs;
+        return dCpuMs;
     }
 
     // The loop's own CPU between clicks: the median of five spans, each just
@@ -169,34 +169,34 @@ Outcome Measure(const std::string& sGame, const std::string& sAssets, const std:
     xh::Process game, bare;
     xw::View view;
     for (int i = 0; i < LAUNCHES; i++) {
-        const double fBare = LaunchToFirstFrame(sway, {sBare, TITLE}, "", empty.argb[0], &bare, &view);
+        const double dBare = LaunchToFirstFrame(sway, {sBare, TITLE}, "", empty.argb[0], &bare, &view);
         bare.Stop(2s);
-        const double fGame = LaunchToFirstFrame(sway, {sGame}, sAssets, empty.argb[0], &game, &view);
-        if (fGame < 0 || fBare < 0) {
-            *psWhy = std::string("the ") + (fGame < 0 ? "game" : "bare program") + " showed no frame";
+        const double dGame = LaunchToFirstFrame(sway, {sGame}, sAssets, empty.argb[0], &game, &view);
+        if (dGame < 0 || dBare < 0) {
+            *psWhy = std::string("the ") + (dGame < 0 ? "game" : "bare program") + " showed no frame";
             return Outcome::FAILED;
         }
         if (i > 0) {
-            aGame.push_back(fGame);
-            aBare.push_back(fBare);
-            aRatio.push_back(fGame / fBare);
+            aGame.push_back(dGame);
+            aBare.push_back(dBare);
+            aRatio.push_back(dGame / dBare);
         }
         if (i + 1 < LAUNCHES)
             game.Stop(2s);
     }
     const int nPid = game.Pid();
-    pFigures->fStartupMs = xb::Median(aGame);
-    pFigures->fBareStartupMs = xb::Median(aBare);
-    pFigures->fStartupRatio = xb::Median(aRatio);
+    pFigures->dStartupMs = xb::Median(aGame);
+    pFigures->dBareStartupMs = xb::Median(aBare);
+    pFigures->dStartupRatio = xb::Median(aRatio);
 
     Settle(nPid);
-    pFigures->fPeakRssMb = static_cast<double>(ProcessStatusKb(nPid, "VmHWM")) / 1024.0;
+    pFigures->dPeakRssMb = static_cast<double>(ProcessStatusKb(nPid, "VmHWM")) / 1024.0;
     pFigures->nThreads = ProcessStatusKb(nPid, "Threads");  // a count, not kB
     std::this_thread::sleep_for(500ms);
     const std::int64_t nSwitches0 = ProcessContextSwitches(nPid);
     const auto tRest = Clock::now();
-    pFigures->fIdleCpuPercent = xb::CpuPercentOver(nPid, 10s);
-    pFigures->fIdleWakeupsPerS =
+    pFigures->dIdleCpuPercent = xb::CpuPercentOver(nPid, 10s);
+    pFigures->dIdleWakeupsPerS =
         static_cast<double>(ProcessContextSwitches(nPid) - nSwitches0) / (xb::MsSince(tRest) / 1000.0);
 
     Clicker clicker(sway, nPid);
@@ -204,21 +204,21 @@ Outcome Measure(const std::string& sGame, const std::string& sAssets, const std:
         *psWhy = "the window did not take 640 x 480";
         return Outcome::FAILED;
     }
-    const double fIdle = clicker.IdlePercentBetweenClicks();
+    const double dIdle = clicker.IdlePercentBetweenClicks();
     constexpr int CLICKS = 40;
     std::vector<double> aCpu, aSpan;
     for (int i = 0; i < CLICKS; i++) {
-        double fSpan = 0;
-        const double fCpu = clicker.Once(fIdle, &fSpan);
-        if (fCpu < 0) {
+        double dSpan = 0;
+        const double dCpu = clicker.Once(dIdle, &dSpan);
+        if (dCpu < 0) {
             *psWhy = "a click at 640 x 480 changed nothing on the screen";
             return Outcome::FAILED;
         }
-        aCpu.push_back(fCpu);
-        aSpan.push_back(fSpan);
+        aCpu.push_back(dCpu);
+        aSpan.push_back(dSpan);
     }
-    pFigures->fClickCpuMs = xb::Median(aCpu);
-    pFigures->fClickLoopMs = fIdle / 100.0 * xb::Median(aSpan);
+    pFigures->dClickCpuMs = xb::Median(aCpu);
+    pFigures->dClickLoopMs = dIdle / 100.0 * xb::Median(aSpan);
     game.Stop(2s);
     return Outcome::MEASURED;
 }

@@ -8,15 +8,15 @@
 namespace wb {
 
 struct Figures {
-    double fStartupMs = 0;
-    double fBareStartupMs = 0;
-    double fStartupRatio = 0;  // the median of the launch pairs' ratios
-    double fPeakRssMb = 0;
+    double dStartupMs = 0;
+    double dBareStartupMs = 0;
+    double dStartupRatio = 0;  // the median of the launch pairs' ratios
+    double dPeakRssMb = 0;
     long nThreads = 0;
-    double fIdleCpuPercent = 0;
-    double fIdleWakeupsPerS = 0;
-    double fClickCpuMs = 0;    // at 640 x 480, less the loop between clicks
-    double fClickLoopMs = 0;   // what was taken off for that loop
+    double dIdleCpuPercent = 0;
+    double dIdleWakeupsPerS = 0;
+    double dClickCpuMs = 0;    // at 640 x 480, less the loop between clicks
+    double dClickLoopMs = 0;   // what was taken off for that loop
 };
 
 enum class Outcome { MEASURED, NO_COMPOSITOR, FAILED };

@@ -37,11 +37,11 @@ using xb::Median;
 
 constexpr const char* TITLE = "Brindlewick";
 
-// Nearest rank: the smallest value that fraction fP of the values do not exceed.
-double Percentile(std::vector<double> a, double fP)
+// Nearest rank: the smallest value that fraction dP of the values do not exceed.
+double Percentile(std::vector<double> a, double dP)
 {
     std::sort(a.begin(), a.end());
-    const std::size_t nRank = static_cast<std::size_t>(fP * static_cast<double>(a.size()) + 0.999999);
+    const std::size_t nRank = static_cast<std::size_t>(dP * static_cast<double>(a.size()) + 0.999999);
     return a[std::clamp<std::size_t>(nRank, 1, a.size()) - 1];
 }
 
@@ -54,9 +54,9 @@ void Settle(xb::Watch& watch, std::chrono::milliseconds quiet)
 }
 
 struct Click {
-    double fLatencyMs = -1;  // press to the frame that shows it; -1: no frame came
-    double fCpuMs = 0;       // the game's CPU for the press, its frame and the release, less idle
-    double fSpanMs = 0;      // the span that CPU was taken over
+    double dLatencyMs = -1;  // press to the frame that shows it; -1: no frame came
+    double dCpuMs = 0;       // the game's CPU for the press, its frame and the release, less idle
+    double dSpanMs = 0;      // the span that CPU was taken over
 };
 
 class Clicker {
@@ -79,7 +79,7 @@ public:
         Settle(m_watch, 100ms);
     }
 
-    Click Once(double fIdlePercent)
+    Click Once(double dIdlePercent)
     {
         Display* pDisplay = m_watch.Connection();
         m_watch.Forget();
@@ -89,14 +89,14 @@ public:
         XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
         XFlush(pDisplay);
         if (m_watch.WaitDamage(tStart + 2s))
-            click.fLatencyMs = xb::MsSince(tStart);
+            click.dLatencyMs = xb::MsSince(tStart);
         XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
         XFlush(pDisplay);
         // The release and the loop's next passes belong to the click too.
         std::this_thread::sleep_for(40ms);
-        const double fSpan = xb::MsSince(tStart);
-        click.fSpanMs = fSpan;
-        click.fCpuMs = static_cast<double>(ProcessCpuNs(m_nPid) - n0) / 1e6 - fIdlePercent / 100.0 * fSpan;
+        const double dSpan = xb::MsSince(tStart);
+        click.dSpanMs = dSpan;
+        click.dCpuMs = static_cast<double>(ProcessCpuNs(m_nPid) - n0) / 1e6 - dIdlePercent / 100.0 * dSpan;
         return click;
     }
 
@@ -173,23 +173,23 @@ int main(int argc, char** argv)
     std::vector<double> aGame, aBare, aRatio;
     xh::Process game, bare;
     for (int i = 0; i < LAUNCHES; i++) {
-        const double fBare = watch.LaunchToFirstFrame({sBare, TITLE}, "", TITLE, &bare);
+        const double dBare = watch.LaunchToFirstFrame({sBare, TITLE}, "", TITLE, &bare);
         bare.Stop(2s);
-        const double fGame = watch.LaunchToFirstFrame({sGame}, sAssets, TITLE, &game);
-        if (fGame < 0 || fBare < 0) {
-            std::fprintf(stderr, "bench_window: the %s showed no frame\n", fGame < 0 ? "game" : "bare program");
+        const double dGame = watch.LaunchToFirstFrame({sGame}, sAssets, TITLE, &game);
+        if (dGame < 0 || dBare < 0) {
+            std::fprintf(stderr, "bench_window: the %s showed no frame\n", dGame < 0 ? "game" : "bare program");
             return 1;
         }
         if (i > 0) {
-            aGame.push_back(fGame);
-            aBare.push_back(fBare);
-            aRatio.push_back(fGame / fBare);
+            aGame.push_back(dGame);
+            aBare.push_back(dBare);
+            aRatio.push_back(dGame / dBare);
         }
         if (i + 1 < LAUNCHES)
             game.Stop(2s);
     }
     const int nPid = game.Pid();
-    const double fStartup = Median(aGame), fBareStartup = Median(aBare);
+    const double dStartup = Median(aGame), dBareStartup = Median(aBare);
 
     // The game as it started: a 648 x 514 window.
     Settle(watch, 300ms);
@@ -199,31 +199,31 @@ int main(int argc, char** argv)
     // At rest: ten seconds of nothing, the game's CPU and its wake-ups.
     const std::int64_t nSwitches0 = ProcessContextSwitches(nPid);
     const auto tRest = Clock::now();
-    const double fIdle = CpuPercentOver(nPid, 10s);
-    const double fWakeups =
+    const double dIdle = CpuPercentOver(nPid, 10s);
+    const double dWakeups =
         static_cast<double>(ProcessContextSwitches(nPid) - nSwitches0) / (xb::MsSince(tRest) / 1000.0);
 
     Clicker clicker(watch, nPid);
     clicker.Aim();
-    const double fIdleAimed = clicker.IdlePercentBetweenClicks();
+    const double dIdleAimed = clicker.IdlePercentBetweenClicks();
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> gap(20, 45);  // spreads presses over the display's ticks
     std::vector<double> aLatency;
     constexpr int CLICKS = 200;
     for (int i = 0; i < CLICKS; i++) {
-        const Click click = clicker.Once(fIdleAimed);
-        if (click.fLatencyMs < 0) {
+        const Click click = clicker.Once(dIdleAimed);
+        if (click.dLatencyMs < 0) {
             std::fprintf(stderr, "bench_window: click %d showed no frame\n", i);
             return 1;
         }
-        aLatency.push_back(click.fLatencyMs);
+        aLatency.push_back(click.dLatencyMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
     }
 
     struct Size {
         int nWidth, nHeight;
-        double fCpuMs = 0;
-        double fLoopMs = 0;  // what the loop between clicks took in a click's span, taken off
+        double dCpuMs = 0;
+        double dLoopMs = 0;  // what the loop between clicks took in a click's span, taken off
     };
     Size aSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
     for (Size& size : aSizes) {
@@ -232,37 +232,37 @@ int main(int argc, char** argv)
             return 1;
         }
         clicker.Aim();
-        const double fIdleHere = clicker.IdlePercentBetweenClicks();
+        const double dIdleHere = clicker.IdlePercentBetweenClicks();
         constexpr int SIZE_CLICKS = 40;
         std::vector<double> aCpu, aSpan;
         for (int i = 0; i < SIZE_CLICKS; i++) {
-            const Click click = clicker.Once(fIdleHere);
-            if (click.fLatencyMs < 0) {
+            const Click click = clicker.Once(dIdleHere);
+            if (click.dLatencyMs < 0) {
                 std::fprintf(stderr, "bench_window: a click at %d x %d showed no frame\n", size.nWidth,
                              size.nHeight);
                 return 1;
             }
-            aCpu.push_back(click.fCpuMs);
-            aSpan.push_back(click.fSpanMs);
+            aCpu.push_back(click.dCpuMs);
+            aSpan.push_back(click.dSpanMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
         }
-        size.fCpuMs = Median(aCpu);
-        size.fLoopMs = fIdleHere / 100.0 * Median(aSpan);
+        size.dCpuMs = Median(aCpu);
+        size.dLoopMs = dIdleHere / 100.0 * Median(aSpan);
     }
     const long nPeak4kKb = ProcessStatusKb(nPid, "VmHWM");
     game.Stop(2s);
 
-    std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", fStartup, fBareStartup);
+    std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", dStartup, dBareStartup);
     std::printf("startup/sdl-window ratio: %.2f\n", Median(aRatio));
     std::printf("peak-rss-mb: %.1f\n", static_cast<double>(nPeakKb) / 1024.0);
     std::printf("threads: %ld\n", nThreads);
-    std::printf("idle-cpu-percent: %.2f\n", fIdle);
-    std::printf("idle-wakeups-per-s: %.2f\n", fWakeups);
+    std::printf("idle-cpu-percent: %.2f\n", dIdle);
+    std::printf("idle-wakeups-per-s: %.2f\n", dWakeups);
     std::printf("click-latency-ms p99: %.1f (median %.1f, %d clicks)\n", Percentile(aLatency, 0.99),
                 Median(aLatency), CLICKS);
     for (const Size& size : aSizes)
         std::printf("click-cpu-ms %dx%d: %.2f (less the loop between clicks: %.2f)\n", size.nWidth, size.nHeight,
-                    size.fCpuMs, size.fLoopMs);
+                    size.dCpuMs, size.dLoopMs);
     std::printf("peak-rss-mb 3840x2160: %.1f\n", static_cast<double>(nPeak4kKb) / 1024.0);
     std::fflush(stdout);
 
@@ -278,13 +278,13 @@ int main(int argc, char** argv)
     case wb::Outcome::MEASURED:
         break;
     }
-    std::printf("wayland-startup-ms: %.0f (bare SDL2 window: %.0f)\n", wayland.fStartupMs, wayland.fBareStartupMs);
-    std::printf("wayland-startup/sdl-window ratio: %.2f\n", wayland.fStartupRatio);
-    std::printf("wayland-peak-rss-mb: %.1f\n", wayland.fPeakRssMb);
+    std::printf("wayland-startup-ms: %.0f (bare SDL2 window: %.0f)\n", wayland.dStartupMs, wayland.dBareStartupMs);
+    std::printf("wayland-startup/sdl-window ratio: %.2f\n", wayland.dStartupRatio);
+    std::printf("wayland-peak-rss-mb: %.1f\n", wayland.dPeakRssMb);
     std::printf("wayland-threads: %ld\n", wayland.nThreads);
-    std::printf("wayland-idle-cpu-percent: %.2f\n", wayland.fIdleCpuPercent);
-    std::printf("wayland-idle-wakeups-per-s: %.2f\n", wayland.fIdleWakeupsPerS);
-    std::printf("wayland-click-cpu-ms 640x480: %.2f (less the loop between clicks: %.2f)\n", wayland.fClickCpuMs,
-                wayland.fClickLoopMs);
+    std::printf("wayland-idle-cpu-percent: %.2f\n", wayland.dIdleCpuPercent);
+    std::printf("wayland-idle-wakeups-per-s: %.2f\n", wayland.dIdleWakeupsPerS);
+    std::printf("wayland-click-cpu-ms 640x480: %.2f (less the loop between clicks: %.2f)\n", wayland.dClickCpuMs,
+                wayland.dClickLoopMs);
     return 0;
 }

@@ -40,11 +40,11 @@ int IgnoreXErrors(Display*, XErrorEvent*)
     return 0;  // windows may vanish between events
 }
 
-bool HasTitle(Display* pDisplay, Window w, const std::string& sTitle)
+bool HasTitle(Display* pDisplay, Window xw, const std::string& sTitle)
 {
     char* pszName = nullptr;
     bool bIs = false;
-    if (XFetchName(pDisplay, w, &pszName) && pszName) {
+    if (XFetchName(pDisplay, xw, &pszName) && pszName) {
         bIs = sTitle == pszName;
         XFree(pszName);
     }
@@ -77,11 +77,11 @@ Watch::~Watch()
 bool Watch::Next(XEvent* pEvent, Clock::time_point tDeadline)
 {
     while (!XPending(m_pDisplay)) {
-        const double fLeft = std::chrono::duration<double, std::milli>(tDeadline - Clock::now()).count();
-        if (fLeft <= 0)
+        const double dLeft = std::chrono::duration<double, std::milli>(tDeadline - Clock::now()).count();
+        if (dLeft <= 0)
             return false;
         pollfd pfd{ConnectionNumber(m_pDisplay), POLLIN, 0};
-        poll(&pfd, 1, static_cast<int>(fLeft) + 1);
+        poll(&pfd, 1, static_cast<int>(dLeft) + 1);
     }
     XNextEvent(m_pDisplay, pEvent);
     if (pEvent->type == CreateNotify) {
@@ -103,12 +103,12 @@ bool Watch::Next(XEvent* pEvent, Clock::time_point tDeadline)
     return true;
 }
 
-bool Watch::ShowsFrame(Window w)
+bool Watch::ShowsFrame(Window xw)
 {
     XWindowAttributes attrs;
-    if (!XGetWindowAttributes(m_pDisplay, w, &attrs) || attrs.map_state != IsViewable)
+    if (!XGetWindowAttributes(m_pDisplay, xw, &attrs) || attrs.map_state != IsViewable)
         return false;
-    XImage* pImage = XGetImage(m_pDisplay, w, attrs.width / 4, attrs.height / 4, static_cast<unsigned>(attrs.width / 2),
+    XImage* pImage = XGetImage(m_pDisplay, xw, attrs.width / 4, attrs.height / 4, static_cast<unsigned>(attrs.width / 2),
                                static_cast<unsigned>(attrs.height / 2), AllPlanes, ZPixmap);
     if (!pImage)
         return false;

@@ -45,7 +45,7 @@ public:
 
 private:
     bool Next(XEvent* pEvent, Clock::time_point tDeadline);
-    bool ShowsFrame(Window w);
+    bool ShowsFrame(Window xw);
 
     Display* m_pDisplay = nullptr;
     int m_nDamageEvent = 0;

@@ -51,8 +51,13 @@ HRESULT STDMETHODCALLTYPE D9Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE Devi
     if (pp.SwapEffect != D3DSWAPEFFECT_DISCARD && pp.SwapEffect != D3DSWAPEFFECT_FLIP &&
         pp.SwapEffect != D3DSWAPEFFECT_COPY)
         return D3DERR_INVALIDCALL;
-    if (pp.BackBufferCount > 3 || (pp.SwapEffect == D3DSWAPEFFECT_COPY && pp.BackBufferCount > 1))
+    // A count the runtime cannot make fails, and the count it could make
+    // comes back in its place: three, one for a copying swap chain.
+    const UINT nMostBuffers = pp.SwapEffect == D3DSWAPEFFECT_COPY ? 1 : 3;
+    if (pp.BackBufferCount > nMostBuffers) {
+        pp.BackBufferCount = nMostBuffers;
         return D3DERR_INVALIDCALL;
+    }
     if (pp.MultiSampleType != D3DMULTISAMPLE_NONE || pp.MultiSampleQuality != 0)
         return D3DERR_INVALIDCALL;
     if (pp.BackBufferFormat != D3DFMT_A8R8G8B8 && pp.BackBufferFormat != D3DFMT_X8R8G8B8 &&

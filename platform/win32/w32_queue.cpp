@@ -11,14 +11,11 @@ namespace {
 
 struct W32Queued {
     MSG msg;
-    std::uint64_t nSeq;   // posting order, so WM_QUIT can come after what was posted before it
     Uint16 nMod;          // the keyboard's modifiers when the input happened
 };
 
 std::deque<W32Queued> g_queue;
-std::uint64_t g_nNextSeq = 1;
 bool g_bQuit = false;
-std::uint64_t g_nQuitSeq = 0;  // messages posted before PostQuitMessage have smaller numbers
 int g_nQuitCode = 0;
 
 // The modifiers that belonged to the last input message removed from the
@@ -36,7 +33,6 @@ bool W32Post(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, Uint16 nMod)
     q.msg.lParam = lParam;
     q.msg.time = W32InputNow().dwTime ? W32InputNow().dwTime : SDL_GetTicks();
     q.msg.pt = W32InputNow().ptCursor;
-    q.nSeq = g_nNextSeq++;
     q.nMod = nMod;
     try {
         g_queue.push_back(q);
@@ -50,7 +46,7 @@ void W32PostMouseMove(HWND hWnd, WPARAM wKeys, LPARAM lParam, Uint16 nMod)
 {
     // As on Windows, moves that nobody has read yet merge into the latest one.
     if (!g_queue.empty() && g_queue.back().msg.message == WM_MOUSEMOVE && g_queue.back().msg.hwnd == hWnd &&
-        g_queue.back().msg.wParam == wKeys && (!g_bQuit || g_queue.back().nSeq > g_nQuitSeq)) {
+        g_queue.back().msg.wParam == wKeys) {
         g_queue.back().msg.lParam = lParam;
         g_queue.back().msg.pt = W32InputNow().ptCursor;
         return;
@@ -91,14 +87,10 @@ static bool W32Matches(const MSG& msg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgF
     return msg.message >= wMsgFilterMin && msg.message <= wMsgFilterMax;
 }
 
-// The first queued message that passes the filter and was posted no later
-// than nLastSeq, removed when bRemove says so.
-static bool W32TakeQueued(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, bool bRemove,
-                          std::uint64_t nLastSeq)
+// The first queued message that passes the filter, removed when bRemove says so.
+static bool W32TakeQueued(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, bool bRemove)
 {
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
-        if (it->nSeq > nLastSeq)
-            break;
         if (!W32Matches(it->msg, hWnd, wMsgFilterMin, wMsgFilterMax))
             continue;
         *lpMsg = it->msg;
@@ -118,9 +110,10 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     W32Pump();
     const bool bRemove = (wRemoveMsg & PM_REMOVE) != 0;
 
-    // Posted messages first, but WM_QUIT goes ahead of those posted after it.
-    // PeekMessage returns WM_QUIT whatever the filter says.
-    if (W32TakeQueued(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, bRemove, g_bQuit ? g_nQuitSeq : UINT64_MAX))
+    // WM_QUIT is no posted message but a flag, made into one only when no
+    // posted message is left to return, those posted after it included; it
+    // comes whatever the filter says.
+    if (W32TakeQueued(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, bRemove))
         return TRUE;
     if (g_bQuit) {
         *lpMsg = MSG{NULL, WM_QUIT, static_cast<WPARAM>(static_cast<LONG_PTR>(g_nQuitCode)), 0, SDL_GetTicks(),
@@ -157,7 +150,6 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
     q.msg = *lpMsg;
     q.msg.message = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     q.msg.wParam = static_cast<BYTE>(chChar);
-    q.nSeq = 0;
     q.nMod = g_nMessageMod;
     g_queue.push_front(q);
     return TRUE;
@@ -200,5 +192,4 @@ void WINAPI PostQuitMessage(int nExitCode)
 {
     g_bQuit = true;
     g_nQuitCode = nExitCode;
-    g_nQuitSeq = g_nNextSeq - 1;
 }

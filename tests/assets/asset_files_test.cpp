@@ -36,13 +36,13 @@ constexpr uint32_t COLOR_KEY = 0xFFFF00FF;
 int JpegFrameMarker(const std::string& sPath)
 {
     std::ifstream in(sPath, std::ios::binary);
-    const std::vector<uint8_t> abBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> abyBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t i = 2;  // past SOI
-    while (i + 4 <= abBytes.size() && abBytes[i] == 0xFF) {
-        const int nMarker = abBytes[i + 1];
+    while (i + 4 <= abyBytes.size() && abyBytes[i] == 0xFF) {
+        const int nMarker = abyBytes[i + 1];
         if (nMarker >= 0xC0 && nMarker <= 0xCF && nMarker != 0xC4 && nMarker != 0xC8 && nMarker != 0xCC)
             return nMarker;
-        i += 2 + (static_cast<size_t>(abBytes[i + 2]) << 8 | abBytes[i + 3]);
+        i += 2 + (static_cast<size_t>(abyBytes[i + 2]) << 8 | abyBytes[i + 3]);
     }
     return -1;
 }

@@ -11,34 +11,13 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+#include "d3d_api_fixture.h"
 #include "d9_offscreen.h"
 #include "d9_testing.h"
 
 #include "alloc_count.h"
 #include "headless.h"
 #include "skip.h"
-
-// Replaces a texture's texels, nWidth x nHeight of them row by row.
-inline void WriteTexels(IDirect3DTexture9* pTex, int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels)
-{
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(pTex->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    for (int y = 0; y < nHeight; y++)
-        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch,
-                    aTexels.data() + static_cast<std::size_t>(y) * nWidth, static_cast<std::size_t>(nWidth) * 4);
-    EXPECT_EQ(pTex->UnlockRect(0), D3D_OK);
-}
-
-// A managed texture of pDevice holding aTexels.
-inline IDirect3DTexture9* MakeTextureOn(IDirect3DDevice9* pDevice, int nWidth, int nHeight,
-                                        const std::vector<std::uint32_t>& aTexels, D3DFORMAT eFormat)
-{
-    IDirect3DTexture9* pTex = nullptr;
-    EXPECT_EQ(pDevice->CreateTexture(nWidth, nHeight, 1, 0, eFormat, D3DPOOL_MANAGED, &pTex, nullptr), D3D_OK);
-    if (pTex != nullptr)
-        WriteTexels(pTex, nWidth, nHeight, aTexels);
-    return pTex;
-}
 
 class D3DTest : public ::testing::Test {
 protected:

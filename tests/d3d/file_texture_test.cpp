@@ -1,6 +1,5 @@
 // Textures read from PNG and JPEG files written at test time.
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -196,12 +195,11 @@ TEST_F(FileTexture, OnlyTheDefaultFiltersAreTaken)
     }
 }
 
-TEST_F(FileTexture, FailuresLeaveTheTextureNull)
+// A file cut short at its end, and a format the layer lacks (Windows makes
+// 16-bit textures); the failures any program sees are in api/. Ours also
+// clears the caller's pointer, which Wine's d3dx9 leaves as it was.
+TEST_F(FileTexture, FailuresOfOurOwnLeaveTheTextureNull)
 {
-    std::FILE* pFile = std::fopen("text.png", "wb");
-    ASSERT_NE(pFile, nullptr);
-    std::fputs("not a picture", pFile);
-    std::fclose(pFile);
     ASSERT_TRUE(WritePng("lamp.png", 46, 23, m_aSheet));
     // Its rows arrive, and the texture is made, before the cut is found.
     Bytes cut = ReadBytes("lamp.png");
@@ -210,30 +208,23 @@ TEST_F(FileTexture, FailuresLeaveTheTextureNull)
 
     struct Case {
         const char* pszName;
-        IDirect3DDevice9* pDevice;
         const char* pszFile;
         D3DFORMAT eFormat;
         HRESULT hrWant;
     };
     const Case cases[] = {
-        {"missing file", m_pDevice, "missing.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
-        {"not an image", m_pDevice, "text.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
-        {"a directory", m_pDevice, ".", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
-        {"cut short at its end", m_pDevice, "cut.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
-        {"no device", nullptr, "lamp.png", D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
-        {"no file name", m_pDevice, nullptr, D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL},
-        {"unsupported format", m_pDevice, "lamp.png", D3DFMT_R5G6B5, D3DERR_INVALIDCALL},
+        {"cut short at its end", "cut.png", D3DFMT_A8R8G8B8, D3DXERR_INVALIDDATA},
+        {"unsupported format", "lamp.png", D3DFMT_R5G6B5, D3DERR_INVALIDCALL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         IDirect3DTexture9* pTex = reinterpret_cast<IDirect3DTexture9*>(0x1);
         D3DXIMAGE_INFO info{};
-        EXPECT_EQ(D3DXCreateTextureFromFileExA(c.pDevice, c.pszFile, 46, 23, 1, 0, c.eFormat, D3DPOOL_MANAGED,
+        EXPECT_EQ(D3DXCreateTextureFromFileExA(m_pDevice, c.pszFile, 46, 23, 1, 0, c.eFormat, D3DPOOL_MANAGED,
                                                D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &pTex),
                   c.hrWant);
         EXPECT_EQ(pTex, nullptr);
     }
-    EXPECT_EQ(Load("lamp.png", 46, 23, D3DFMT_A8R8G8B8, 0, nullptr, nullptr), D3DERR_INVALIDCALL);
     // Nothing was left behind holding the device.
     EXPECT_EQ(m_pDevice->AddRef(), 3u);  // the fixture, its sprite, this call
     m_pDevice->Release();

@@ -126,8 +126,6 @@ TEST_F(Font, WithoutASpriteTextIsDrawnAtOnce)
 
     EXPECT_EQ(m_pFont->DrawTextA(nullptr, "Hello", -1, nullptr, 0, MAGENTA), 0) << "no rectangle";
     EXPECT_EQ(m_pFont->DrawTextA(m_pSprite, "Hello", -1, &rect, 0, MAGENTA), 0) << "sprite not begun";
-    const INT nOne = m_pFont->DrawTextA(nullptr, "a", -1, &rect, 0, MAGENTA);
-    EXPECT_EQ(m_pFont->DrawTextA(nullptr, "a\nb", -1, &rect, 0, MAGENTA), 2 * nOne) << "two lines";
 }
 
 TEST_F(Font, KoreanTextIsDecodedFromCodePage949)

@@ -95,8 +95,8 @@ TEST(ImageBadInput, HostileFiles)
         return a;
     };
     Bytes random(4096);
-    for (std::uint8_t& b : random)
-        b = static_cast<std::uint8_t>(rng());
+    for (std::uint8_t& by : random)
+        by = static_cast<std::uint8_t>(rng());
     // Incompressible, so the file is several times the reader's buffer and
     // most of it is still unread when the first row arrives.
     const std::vector<std::uint32_t> aBig = noise(300, 300);

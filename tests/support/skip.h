@@ -30,6 +30,19 @@ inline bool InCI()
             SKIP_OR_FAIL(std::string(what) + " is missing"); \
     } while (0)
 
+// Set by tests/wine-api's runner: the public-API suites run under Wine, whose
+// DLLs part from Windows' documentation in the few places that say so here.
+inline bool UnderWine()
+{
+    return std::getenv("BW_UNDER_WINE") != nullptr;
+}
+
+#define SKIP_UNDER_WINE(why)                                    \
+    do {                                                        \
+        if (UnderWine())                                        \
+            GTEST_SKIP() << "Wine parts from the documentation: " << (why); \
+    } while (0)
+
 // A failure so far, in the running test or an earlier one: what a test leaves
 // behind for a look afterwards is kept then (ScratchDir's pfnKeep).
 inline bool AnyTestFailed()

@@ -85,8 +85,8 @@ Bytes EncodeJpeg(std::uint32_t nWidth, std::uint32_t nHeight, const JpegLayout& 
                 [[fallthrough]];
             case JpegLayout::Colours::Rgb:
                 for (std::size_t c = 0; c < 3; c++) {
-                    const auto b = static_cast<JSAMPLE>(dwRgb >> (16 - 8 * c));
-                    pPixel[c] = layout.eColours == JpegLayout::Colours::Cmyk ? static_cast<JSAMPLE>(255 - b) : b;
+                    const auto by = static_cast<JSAMPLE>(dwRgb >> (16 - 8 * c));
+                    pPixel[c] = layout.eColours == JpegLayout::Colours::Cmyk ? static_cast<JSAMPLE>(255 - by) : by;
                 }
                 break;
             }

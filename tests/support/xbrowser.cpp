@@ -332,9 +332,9 @@ bool Browser::InstallabilityErrors(std::string* psErrors)
     return true;
 }
 
-bool Browser::Throttle(double fDownKbps, double fUpKbps, double fLatencyMs)
+bool Browser::Throttle(double dDownKbps, double dUpKbps, double dLatencyMs)
 {
-    return Request({{"cmd", "throttle"}, {"downKbps", fDownKbps}, {"upKbps", fUpKbps}, {"latencyMs", fLatencyMs}},
+    return Request({{"cmd", "throttle"}, {"downKbps", dDownKbps}, {"upKbps", dUpKbps}, {"latencyMs", dLatencyMs}},
                    nullptr);
 }
 

@@ -112,7 +112,7 @@ public:
     bool InstallabilityErrors(std::string* psErrors);
     // The link of later loads, in kbit/s and ms of latency (CDP
     // Network.emulateNetworkConditions); 0s lift the limits.
-    bool Throttle(double fDownKbps, double fUpKbps, double fLatencyMs);
+    bool Throttle(double dDownKbps, double dUpKbps, double dLatencyMs);
     // CPU seconds the page's renderer processes have used so far.
     double RendererCpuSeconds();
     const std::string& Error() const { return m_sError; }

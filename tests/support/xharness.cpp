@@ -41,7 +41,7 @@ bool Exists(const std::string& sPath)
     return ::stat(sPath.c_str(), &st) == 0;
 }
 
-std::string WindowName(Display* pDisplay, Window w)
+std::string WindowName(Display* pDisplay, Window xw)
 {
     static const Atom atomNetName = XInternAtom(pDisplay, "_NET_WM_NAME", False);
     static const Atom atomUtf8 = XInternAtom(pDisplay, "UTF8_STRING", False);
@@ -50,7 +50,7 @@ std::string WindowName(Display* pDisplay, Window w)
     int nFormat = 0;
     unsigned long nItems = 0, nAfter = 0;
     unsigned char* pData = nullptr;
-    if (XGetWindowProperty(pDisplay, w, atomNetName, 0, 1024, False, atomUtf8, &atomType, &nFormat, &nItems,
+    if (XGetWindowProperty(pDisplay, xw, atomNetName, 0, 1024, False, atomUtf8, &atomType, &nFormat, &nItems,
                            &nAfter, &pData) == Success &&
         pData != nullptr) {
         if (atomType == atomUtf8 && nFormat == 8)
@@ -59,7 +59,7 @@ std::string WindowName(Display* pDisplay, Window w)
     }
     if (sName.empty()) {
         char* szName = nullptr;
-        if (XFetchName(pDisplay, w, &szName) && szName != nullptr) {
+        if (XFetchName(pDisplay, xw, &szName) && szName != nullptr) {
             sName = szName;
             XFree(szName);
         }
@@ -67,23 +67,23 @@ std::string WindowName(Display* pDisplay, Window w)
     return sName;
 }
 
-Window FindIn(Display* pDisplay, Window w, const std::string& sTitle)
+Window FindIn(Display* pDisplay, Window xw, const std::string& sTitle)
 {
     XWindowAttributes attr;
-    if (XGetWindowAttributes(pDisplay, w, &attr) && attr.map_state == IsViewable &&
-        WindowName(pDisplay, w) == sTitle)
-        return w;
-    Window wRoot = 0, wParent = 0;
+    if (XGetWindowAttributes(pDisplay, xw, &attr) && attr.map_state == IsViewable &&
+        WindowName(pDisplay, xw) == sTitle)
+        return xw;
+    Window xwRoot = 0, xwParent = 0;
     Window* pChildren = nullptr;
     unsigned int nChildren = 0;
-    if (!XQueryTree(pDisplay, w, &wRoot, &wParent, &pChildren, &nChildren))
+    if (!XQueryTree(pDisplay, xw, &xwRoot, &xwParent, &pChildren, &nChildren))
         return 0;
-    Window wFound = 0;
-    for (unsigned int i = 0; i < nChildren && wFound == 0; i++)
-        wFound = FindIn(pDisplay, pChildren[i], sTitle);
+    Window xwFound = 0;
+    for (unsigned int i = 0; i < nChildren && xwFound == 0; i++)
+        xwFound = FindIn(pDisplay, pChildren[i], sTitle);
     if (pChildren != nullptr)
         XFree(pChildren);
-    return wFound;
+    return xwFound;
 }
 
 int ChannelShift(unsigned long ulMask)
@@ -328,37 +328,37 @@ XServer::~XServer()
 Window FindWindow(const XServer& server, const std::string& sTitle, std::chrono::milliseconds timeout)
 {
     Display* pDisplay = server.Connection();
-    Window wFound = 0;
+    Window xwFound = 0;
     WaitFor(
         [&] {
-            wFound = FindIn(pDisplay, DefaultRootWindow(pDisplay), sTitle);
-            return wFound != 0;
+            xwFound = FindIn(pDisplay, DefaultRootWindow(pDisplay), sTitle);
+            return xwFound != 0;
         },
         timeout);
-    return wFound;
+    return xwFound;
 }
 
-bool Geometry(const XServer& server, Window w, Rect* pRect)
+bool Geometry(const XServer& server, Window xw, Rect* pRect)
 {
     Display* pDisplay = server.Connection();
     XWindowAttributes attr;
-    Window wChild = 0;
-    if (!XGetWindowAttributes(pDisplay, w, &attr))
+    Window xwChild = 0;
+    if (!XGetWindowAttributes(pDisplay, xw, &attr))
         return false;
-    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), 0, 0, &pRect->x, &pRect->y, &wChild))
+    if (!XTranslateCoordinates(pDisplay, xw, DefaultRootWindow(pDisplay), 0, 0, &pRect->x, &pRect->y, &xwChild))
         return false;
     pRect->width = attr.width;
     pRect->height = attr.height;
     return true;
 }
 
-bool Capture(const XServer& server, Window w, Image* pImage)
+bool Capture(const XServer& server, Window xw, Image* pImage)
 {
     Display* pDisplay = server.Connection();
     XWindowAttributes attr;
-    if (!XGetWindowAttributes(pDisplay, w, &attr) || attr.map_state != IsViewable)
+    if (!XGetWindowAttributes(pDisplay, xw, &attr) || attr.map_state != IsViewable)
         return false;
-    XImage* pX = XGetImage(pDisplay, w, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
+    XImage* pX = XGetImage(pDisplay, xw, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
                            AllPlanes, ZPixmap);
     if (pX == nullptr)
         return false;
@@ -394,34 +394,34 @@ bool SavePpm(const Image& image, const std::string& sPath)
 
 namespace {
 
-// The pointer's position relative to w, when it is on w's screen.
-bool PointerIn(Display* pDisplay, Window w, int* pnX, int* pnY)
+// The pointer's position relative to xw, when it is on xw's screen.
+bool PointerIn(Display* pDisplay, Window xw, int* pnX, int* pnY)
 {
-    Window wRoot = 0, wChild = 0;
+    Window xwRoot = 0, xwChild = 0;
     int nRootX = 0, nRootY = 0;
     unsigned int nMask = 0;
-    return XQueryPointer(pDisplay, w, &wRoot, &wChild, &nRootX, &nRootY, pnX, pnY, &nMask) != 0;
+    return XQueryPointer(pDisplay, xw, &xwRoot, &xwChild, &nRootX, &nRootY, pnX, pnY, &nMask) != 0;
 }
 
 }  // namespace
 
-bool MovePointer(const XServer& server, Window w, int x, int y)
+bool MovePointer(const XServer& server, Window xw, int x, int y)
 {
     Display* pDisplay = server.Connection();
     int nRootX = 0, nRootY = 0;
-    Window wChild = 0;
-    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), x, y, &nRootX, &nRootY, &wChild))
+    Window xwChild = 0;
+    if (!XTranslateCoordinates(pDisplay, xw, DefaultRootWindow(pDisplay), x, y, &nRootX, &nRootY, &xwChild))
         return false;
     XTestFakeMotionEvent(pDisplay, DefaultScreen(pDisplay), nRootX, nRootY, CurrentTime);
     XSync(pDisplay, False);
     int nX = 0, nY = 0;
-    return PointerIn(pDisplay, w, &nX, &nY) && nX == x && nY == y;
+    return PointerIn(pDisplay, xw, &nX, &nY) && nX == x && nY == y;
 }
 
-bool Click(const XServer& server, Window w, int x, int y, int nButton)
+bool Click(const XServer& server, Window xw, int x, int y, int nButton)
 {
     Display* pDisplay = server.Connection();
-    if (!MovePointer(server, w, x, y))
+    if (!MovePointer(server, xw, x, y))
         return false;
     XTestFakeButtonEvent(pDisplay, static_cast<unsigned>(nButton), True, CurrentTime);
     XTestFakeButtonEvent(pDisplay, static_cast<unsigned>(nButton), False, CurrentTime);
@@ -429,12 +429,12 @@ bool Click(const XServer& server, Window w, int x, int y, int nButton)
     return true;
 }
 
-bool Clicks(const XServer& server, Window w, const std::vector<std::pair<int, int>>& aPoints, int nButton)
+bool Clicks(const XServer& server, Window xw, const std::vector<std::pair<int, int>>& aPoints, int nButton)
 {
     Display* pDisplay = server.Connection();
     int nRootX = 0, nRootY = 0;
-    Window wChild = 0;
-    if (!XTranslateCoordinates(pDisplay, w, DefaultRootWindow(pDisplay), 0, 0, &nRootX, &nRootY, &wChild))
+    Window xwChild = 0;
+    if (!XTranslateCoordinates(pDisplay, xw, DefaultRootWindow(pDisplay), 0, 0, &nRootX, &nRootY, &xwChild))
         return false;
     for (const auto& [x, y] : aPoints) {
         XTestFakeMotionEvent(pDisplay, DefaultScreen(pDisplay), nRootX + x, nRootY + y, CurrentTime);
@@ -446,7 +446,7 @@ bool Clicks(const XServer& server, Window w, const std::vector<std::pair<int, in
     return true;
 }
 
-bool Key(const XServer& server, Window w, const std::string& sKeysym)
+bool Key(const XServer& server, Window xw, const std::string& sKeysym)
 {
     Display* pDisplay = server.Connection();
     const KeySym keysym = XStringToKeysym(sKeysym.c_str());
@@ -455,10 +455,10 @@ bool Key(const XServer& server, Window w, const std::string& sKeysym)
         return false;
     XWindowAttributes attr;
     int nX = -1, nY = -1;
-    if (!XGetWindowAttributes(pDisplay, w, &attr))
+    if (!XGetWindowAttributes(pDisplay, xw, &attr))
         return false;
-    if (!PointerIn(pDisplay, w, &nX, &nY) || nX < 0 || nY < 0 || nX >= attr.width || nY >= attr.height) {
-        if (!MovePointer(server, w, attr.width / 2, attr.height / 2))
+    if (!PointerIn(pDisplay, xw, &nX, &nY) || nX < 0 || nY < 0 || nX >= attr.width || nY >= attr.height) {
+        if (!MovePointer(server, xw, attr.width / 2, attr.height / 2))
             return false;
     }
     XTestFakeKeyEvent(pDisplay, keycode, True, CurrentTime);
@@ -467,18 +467,18 @@ bool Key(const XServer& server, Window w, const std::string& sKeysym)
     return true;
 }
 
-bool SendClose(const XServer& server, Window w)
+bool SendClose(const XServer& server, Window xw)
 {
     Display* pDisplay = server.Connection();
     XEvent event;
     std::memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
-    event.xclient.window = w;
+    event.xclient.window = xw;
     event.xclient.message_type = XInternAtom(pDisplay, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(pDisplay, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    const Status ok = XSendEvent(pDisplay, w, False, NoEventMask, &event);
+    const Status ok = XSendEvent(pDisplay, xw, False, NoEventMask, &event);
     XSync(pDisplay, False);
     return ok != 0;
 }

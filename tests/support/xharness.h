@@ -6,11 +6,11 @@
 //     if (!pServer) SKIP_OR_FAIL(sWhy);                  // skip.h: fails under CI=true
 //     xh::Process game;
 //     game.Start({"/path/to/game"}, {{"DISPLAY", pServer->Name()}}, "/cwd", "/tmp/game.log");
-//     Window w = xh::FindWindow(*pServer, "Title", 60s);   // 0 when it never came
+//     Window xw = xh::FindWindow(*pServer, "Title", 60s);  // 0 when it never came
 //     xh::Image frame;
-//     xh::Capture(*pServer, w, &frame);                    // the client area, ARGB
-//     xh::Click(*pServer, w, 100, 120, 1);                 // XTest, window-relative
-//     xh::Key(*pServer, w, "Escape");
+//     xh::Capture(*pServer, xw, &frame);                   // the client area, ARGB
+//     xh::Click(*pServer, xw, 100, 120, 1);                // XTest, window-relative
+//     xh::Key(*pServer, xw, "Escape");
 //     int nExit = 0;
 //     game.WaitExit(30s, &nExit);
 //
@@ -110,23 +110,23 @@ using Image = ::Image;  // a capture: opaque, 0xFFRRGGBB
 // The first viewable window whose WM_NAME or _NET_WM_NAME is sTitle, at any
 // depth (a window manager reparents clients); 0 when none came in time.
 Window FindWindow(const XServer& server, const std::string& sTitle, std::chrono::milliseconds timeout);
-bool Geometry(const XServer& server, Window w, Rect* pRect);
-bool Capture(const XServer& server, Window w, Image* pImage);
+bool Geometry(const XServer& server, Window xw, Rect* pRect);
+bool Capture(const XServer& server, Window xw, Image* pImage);
 bool SavePpm(const Image& image, const std::string& sPath);  // for looking at a failure
 
 // Real device input through XTest, as a mouse and a keyboard make it: the
 // server delivers it to the window under the pointer or with the focus, as
 // it would a user's. Each call returns once the server has taken its events
 // in. x and y are relative to the window.
-bool MovePointer(const XServer& server, Window w, int x, int y);
-bool Click(const XServer& server, Window w, int x, int y, int nButton);
+bool MovePointer(const XServer& server, Window xw, int x, int y);
+bool Click(const XServer& server, Window xw, int x, int y, int nButton);
 // One click at each point, as fast as XTest sends them: nothing waits
 // between them, and the call returns once the server has taken them all in.
-bool Clicks(const XServer& server, Window w, const std::vector<std::pair<int, int>>& aPoints, int nButton);
+bool Clicks(const XServer& server, Window xw, const std::vector<std::pair<int, int>>& aPoints, int nButton);
 // Brings the pointer over the window first, unless it is there already:
 // with focus following the pointer (twm) that is what gives it the keys.
-bool Key(const XServer& server, Window w, const std::string& sKeysym);
+bool Key(const XServer& server, Window xw, const std::string& sKeysym);
 // The WM_DELETE_WINDOW message a window manager sends for its close box.
-bool SendClose(const XServer& server, Window w);
+bool SendClose(const XServer& server, Window xw);
 
 }  // namespace xh

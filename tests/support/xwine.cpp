@@ -78,6 +78,9 @@ WinePrefix::~WinePrefix()
     if (m_sPath.empty())
         return;
     Run({"wineserver", "-k"}, m_env, 30s);
+    // The server saves the registry into the prefix as it goes: wait for it
+    // to be gone, or that brings back a folder removed after this.
+    Run({"wineserver", "-w"}, m_env, 30s);
     std::error_code ec;
     std::filesystem::remove_all(m_sPath + ".tmp", ec);
 }

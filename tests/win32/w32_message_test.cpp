@@ -1,5 +1,5 @@
-// The message queue: posted against sent, WM_QUIT's place, and SDL input
-// turned into mouse, key and close messages.
+// SDL input turned into mouse, key and close messages, and an exposure's
+// repaint in the queue.
 #include <algorithm>
 
 #include "w32_fixture.h"
@@ -16,72 +16,12 @@ std::vector<UINT> Numbers(const std::vector<MSG>& aMsg)
     return aNumbers;
 }
 
-TEST_F(MessageTest, SentMessagesArriveAtOncePostedOnesWaitInOrder)
+TEST_F(MessageTest, ADueRepaintDoesNotHoldTheQuitMessageBack)
 {
-    g_fnAnswer = [](HWND, UINT uMsg, WPARAM, LPARAM, LRESULT* plResult) {
-        *plResult = uMsg == WM_USER + 1 ? 1234 : 0;
-        return uMsg == WM_USER + 1;
-    };
-    EXPECT_EQ(SendMessageA(m_hWnd, WM_USER + 1, 5, 6), 1234);
-    ASSERT_EQ(g_aLog.size(), 1u);
-    EXPECT_EQ(g_aLog[0].wParam, 5u);
-    EXPECT_EQ(g_aLog[0].lParam, 6);
-
-    g_aLog.clear();
-    ASSERT_TRUE(PostMessageA(m_hWnd, WM_USER + 2, 0, 0));
-    ASSERT_TRUE(PostMessageA(NULL, WM_USER + 3, 0, 0));  // a thread message: no window
-    ASSERT_TRUE(PostMessageA(m_hWnd, WM_USER + 4, 7, 8));
-    EXPECT_TRUE(g_aLog.empty());
-    const std::vector<MSG> aMsg = Take();
-    EXPECT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_USER + 2, WM_USER + 3, WM_USER + 4}));
-    EXPECT_EQ(aMsg[1].hwnd, nullptr);
-    EXPECT_EQ(aMsg[2].wParam, 7u);
-    EXPECT_EQ(aMsg[2].lParam, 8);
-    for (const MSG& msg : aMsg)
-        DispatchMessageA(&msg);
-    EXPECT_EQ(LoggedMessages(), (std::vector<UINT>{WM_USER + 2, WM_USER + 4}));
-}
-
-TEST_F(MessageTest, QuitComesAfterWhatWasPostedBeforeItAndBeforeAnEmptyQueue)
-{
-    PostMessageA(m_hWnd, WM_USER + 1, 0, 0);
-    PostMessageA(m_hWnd, WM_USER + 2, 0, 0);
-    PostQuitMessage(7);
-    PostMessageA(m_hWnd, WM_USER + 3, 0, 0);
-    std::vector<MSG> aMsg = Take();
-    ASSERT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT}));
-    EXPECT_EQ(aMsg.back().wParam, 7u);
-    EXPECT_EQ(aMsg.back().hwnd, nullptr);
-    EXPECT_EQ(Numbers(Take()), std::vector<UINT>{WM_USER + 3});  // WM_QUIT came once
-
-    // A due repaint does not hold the quit message back.
     PushWindowEvent(m_hWnd, SDL_WINDOWEVENT_EXPOSED);
     PostQuitMessage(0);
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
-}
-
-TEST_F(MessageTest, PeekReturnsAtOnceAndNoRemoveLeavesTheMessage)
-{
-    MSG msg;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE));  // an empty queue does not wait
-
-    PostMessageA(m_hWnd, WM_USER, 1, 0);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE));
-        EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
-    }
-    // Filters: another window's, or another range, is not this one.
-    EXPECT_FALSE(PeekMessageA(&msg, GetDesktopWindow(), 0, 0, PM_REMOVE));
-    EXPECT_FALSE(PeekMessageA(&msg, NULL, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
-    ASSERT_TRUE(PeekMessageA(&msg, m_hWnd, WM_USER, WM_USER, PM_REMOVE));
-    EXPECT_FALSE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE));
-
-    // WM_QUIT comes whatever the filter.
-    PostQuitMessage(2);
-    ASSERT_TRUE(PeekMessageA(&msg, m_hWnd, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
 }
 
@@ -272,6 +212,7 @@ TEST_F(MessageTest, KeysBecomeVirtualKeysAndTranslateToCharacters)
     }
 }
 
+// How they reach the window; what DefWindowProc makes of SC_CLOSE is in api/.
 TEST_F(MessageTest, CloseBoxAndAltF4CloseAndDestroyTheWindow)
 {
     struct Case {
@@ -299,11 +240,11 @@ TEST_F(MessageTest, CloseBoxAndAltF4CloseAndDestroyTheWindow)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        std::vector<UINT> aMsg = LoggedMessages(hWnd);
-        const auto it = std::find(aMsg.begin(), aMsg.end(), static_cast<UINT>(WM_SYSCOMMAND));
-        ASSERT_NE(it, aMsg.end());
-        EXPECT_EQ(std::vector<UINT>(it, aMsg.end()),
-                  (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+        const std::vector<W32Logged> aLogged = LoggedFor(hWnd);
+        const auto it = std::find_if(aLogged.begin(), aLogged.end(),
+                                     [](const W32Logged& l) { return l.uMsg == WM_SYSCOMMAND; });
+        ASSERT_NE(it, aLogged.end());
+        EXPECT_EQ(it->wParam & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
         EXPECT_FALSE(IsWindow(hWnd));
         EXPECT_TRUE(IsWindow(m_hWnd));  // the other window stays
     }

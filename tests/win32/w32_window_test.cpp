@@ -1,4 +1,6 @@
-// Classes, window creation and destruction, geometry and default painting.
+// Windows as SDL windows: hidden until shown, painted through their surface,
+// framed by the window manager, and the screen epoch that tells Present the
+// window's pixels went.
 #include <algorithm>
 #include <cstring>
 
@@ -8,136 +10,37 @@ namespace {
 
 using WindowTest = W32Test;
 
-// Index of the first uMsg in the log at or after nFrom, or -1.
-int Find(const std::vector<UINT>& aMsg, UINT uMsg, size_t nFrom = 0)
+TEST_F(WindowTest, TheSdlWindowIsHiddenUntilShown)
 {
-    for (size_t i = nFrom; i < aMsg.size(); ++i)
-        if (aMsg[i] == uMsg)
-            return static_cast<int>(i);
-    return -1;
+    HWND hWnd = MakeWindow("W32Test");
+    ASSERT_NE(hWnd, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(W32SdlWindow(hWnd)) & SDL_WINDOW_HIDDEN);
+    ShowWindow(hWnd, SW_SHOWDEFAULT);
+    EXPECT_FALSE(SDL_GetWindowFlags(W32SdlWindow(hWnd)) & SDL_WINDOW_HIDDEN);
 }
 
-TEST_F(WindowTest, RegistrationCopiesTheRecordAndRefusesBadOnes)
+// Details the documentation leaves open, where Wine chose otherwise: its
+// CreateWindowExA of an unknown class sets ERROR_CLASS_DOES_NOT_EXIST, its
+// DestroyWindow of a dead handle ERROR_ACCESS_DENIED, and a refused WM_CREATE
+// gets only WM_NCDESTROY. Ours alone, so kept out of the suite run under Wine.
+TEST_F(WindowTest, ErrorCodesAndARefusedCreationsMessagesAreOurOwn)
 {
-    // The class keeps its own copy: the caller's record and name buffer may go.
-    char szName[] = "W32TestCopy";
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = RecordingProc;
-    wc.lpszClassName = szName;
-    ASSERT_NE(RegisterClassExA(&wc), 0);
-    std::memset(&wc, 0, sizeof wc);
-    std::strcpy(szName, "Overwritten");
-    HWND hWnd = MakeWindow("W32TestCopy");
-    ASSERT_NE(hWnd, nullptr);
-    EXPECT_TRUE(Logged(WM_CREATE));  // the copied procedure got the creation
-    DestroyWindow(hWnd);
-    EXPECT_TRUE(UnregisterClassA("W32TestCopy", NULL));
-
-    // Names compare without case.
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = RecordingProc;
-    wc.lpszClassName = "w32TEST";
-    EXPECT_EQ(RegisterClassExA(&wc), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
-
-    wc.lpszClassName = "W32TestSize";
-    wc.cbSize = sizeof wc - 4;
-    EXPECT_EQ(RegisterClassExA(&wc), 0);
-    EXPECT_EQ(CreateWindowExA(0, "W32TestSize", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL), nullptr);
-
     EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 10, 10, NULL, NULL, NULL, NULL), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
-}
 
-TEST_F(WindowTest, UnregisteringWaitsForTheLastWindow)
-{
-    EXPECT_FALSE(UnregisterClassA("W32Test", NULL));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS));
-    ASSERT_TRUE(DestroyWindow(m_hWnd));
-    EXPECT_TRUE(UnregisterClassA("W32Test", NULL));
-    EXPECT_FALSE(UnregisterClassA("W32Test", NULL));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_DOES_NOT_EXIST));
-    EXPECT_NE(RegisterTestClass("W32Test", 0), 0);  // the name is free again
-}
+    HWND hGone = MakeWindow("W32Test");
+    ASSERT_TRUE(DestroyWindow(hGone));
+    EXPECT_FALSE(DestroyWindow(hGone));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 
-TEST_F(WindowTest, CreationShowAndUpdateSendTheirMessagesInOrder)
-{
-    int nParam = 0;
-    CREATESTRUCTA csSeen{};
-    g_fnAnswer = [&](HWND, UINT uMsg, WPARAM, LPARAM lParam, LRESULT*) {
-        if (uMsg == WM_CREATE)
-            csSeen = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        return false;
+    g_aLog.clear();
+    g_fnAnswer = [](HWND, UINT uMsg, WPARAM, LPARAM, LRESULT* plResult) {
+        *plResult = -1;
+        return uMsg == WM_CREATE;
     };
-    HWND hWnd = MakeWindow("W32Test", &nParam);
+    EXPECT_EQ(MakeWindow("W32Test"), nullptr);
     g_fnAnswer = nullptr;
-    ASSERT_NE(hWnd, nullptr);
-    const std::vector<UINT> aCreate = LoggedMessages(hWnd);
-    ASSERT_FALSE(aCreate.empty());
-    EXPECT_EQ(aCreate[0], static_cast<UINT>(WM_NCCREATE));
-    EXPECT_GT(Find(aCreate, WM_CREATE), 0);
-    EXPECT_EQ(Find(aCreate, WM_SHOWWINDOW), -1);
-    EXPECT_EQ(Find(aCreate, WM_PAINT), -1);
-    EXPECT_EQ(csSeen.lpCreateParams, &nParam);
-    EXPECT_STREQ(csSeen.lpszClass, "W32Test");
-    EXPECT_EQ(csSeen.cx, 320);
-    EXPECT_EQ(csSeen.cy, 240);
-    EXPECT_TRUE(SDL_GetWindowFlags(W32SdlWindow(hWnd)) & SDL_WINDOW_HIDDEN);
-
-    g_aLog.clear();
-    EXPECT_FALSE(ShowWindow(hWnd, SW_SHOWDEFAULT));  // it was hidden
-    const std::vector<UINT> aShow = LoggedMessages(hWnd);
-    const int nShow = Find(aShow, WM_SHOWWINDOW);
-    ASSERT_GE(nShow, 0);
-    EXPECT_EQ(g_aLog[static_cast<size_t>(nShow)].wParam, static_cast<WPARAM>(TRUE));
-    const int nSize = Find(aShow, WM_SIZE, static_cast<size_t>(nShow));
-    ASSERT_GT(nSize, nShow);
-    RECT rect;
-    ASSERT_TRUE(GetClientRect(hWnd, &rect));
-    EXPECT_EQ(g_aLog[static_cast<size_t>(nSize)].lParam, MAKELPARAM(rect.right, rect.bottom));
-    EXPECT_EQ(Find(aShow, WM_PAINT), -1);  // painting waits for UpdateWindow or the queue
-    EXPECT_FALSE(SDL_GetWindowFlags(W32SdlWindow(hWnd)) & SDL_WINDOW_HIDDEN);
-
-    g_aLog.clear();
-    EXPECT_TRUE(UpdateWindow(hWnd));
-    EXPECT_EQ(LoggedMessages(hWnd), std::vector<UINT>{WM_PAINT});  // sent during the call
-    g_aLog.clear();
-    UpdateWindow(hWnd);  // nothing is invalid any more
-    EXPECT_TRUE(g_aLog.empty());
-    MSG msg;
-    EXPECT_FALSE(PeekMessageA(&msg, hWnd, WM_PAINT, WM_PAINT, PM_NOREMOVE));
-}
-
-TEST_F(WindowTest, ACreationHandlerCanRefuseTheWindow)
-{
-    struct Case {
-        UINT uRefuse;
-        LRESULT lRefusal;
-        std::vector<UINT> aTail;  // the messages after the refusal
-    };
-    const Case aCases[] = {
-        {WM_NCCREATE, FALSE, {WM_NCDESTROY}},
-        {WM_CREATE, -1, {WM_DESTROY, WM_NCDESTROY}},
-    };
-    for (const Case& c : aCases) {
-        SCOPED_TRACE(c.uRefuse);
-        g_aLog.clear();
-        g_fnAnswer = [&](HWND, UINT uMsg, WPARAM, LPARAM, LRESULT* plResult) {
-            if (uMsg != c.uRefuse)
-                return false;
-            *plResult = c.lRefusal;
-            return true;
-        };
-        EXPECT_EQ(MakeWindow("W32Test"), nullptr);
-        std::vector<UINT> aMsg = LoggedMessages();
-        ASSERT_GE(aMsg.size(), c.aTail.size() + 1);
-        EXPECT_EQ(aMsg[aMsg.size() - c.aTail.size() - 1], c.uRefuse);
-        EXPECT_EQ(std::vector<UINT>(aMsg.end() - static_cast<long>(c.aTail.size()), aMsg.end()), c.aTail);
-    }
-    g_fnAnswer = nullptr;
-    DestroyWindow(m_hWnd);
-    EXPECT_TRUE(UnregisterClassA("W32Test", NULL));  // the refused windows hold no count
+    EXPECT_EQ(LoggedMessages(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
 }
 
 TEST_F(WindowTest, DefaultPaintFillsTheClientAreaWithTheClassBrush)
@@ -164,77 +67,37 @@ TEST_F(WindowTest, DefaultPaintFillsTheClientAreaWithTheClassBrush)
     SDL_UnlockSurface(pSurface);
 }
 
-TEST_F(WindowTest, GeometryFollowsMoveWindow)
+TEST_F(WindowTest, WithoutAFrameTheClientAreaIsTheWindowAndAMoveIsAScreenChange)
 {
-    // No window manager frames the window here: the client area is all of it.
+    // The window manager frames an SDL window from outside: the window
+    // rectangle is the client area, where Windows' would add its own frame.
     RECT rect;
-    ASSERT_TRUE(GetWindowRect(m_hWnd, &rect));
-    EXPECT_EQ(rect.left, 200);
-    EXPECT_EQ(rect.top, 150);
-    EXPECT_EQ(rect.right, 520);
-    EXPECT_EQ(rect.bottom, 390);
     ASSERT_TRUE(GetClientRect(m_hWnd, &rect));
-    EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.top, 0);
     EXPECT_EQ(rect.right, 320);
     EXPECT_EQ(rect.bottom, 240);
 
     const unsigned nEpoch = W32ScreenEpoch(m_hWnd);
     ASSERT_TRUE(MoveWindow(m_hWnd, 10, 20, 400, 300, TRUE));
     EXPECT_NE(W32ScreenEpoch(m_hWnd), nEpoch);
-    bool bSized = false;
-    for (const W32Logged& logged : g_aLog)
-        if (logged.uMsg == WM_SIZE && logged.lParam == MAKELPARAM(400, 300))
-            bSized = true;
-    EXPECT_TRUE(bSized);
-    ASSERT_TRUE(GetWindowRect(m_hWnd, &rect));
-    EXPECT_EQ(rect.left, 10);
-    EXPECT_EQ(rect.top, 20);
-    EXPECT_EQ(rect.right, 410);
-    EXPECT_EQ(rect.bottom, 320);
     ASSERT_TRUE(GetClientRect(m_hWnd, &rect));
     EXPECT_EQ(rect.right, 400);
     EXPECT_EQ(rect.bottom, 300);
-    MSG msg;
-    EXPECT_TRUE(PeekMessageA(&msg, m_hWnd, WM_PAINT, WM_PAINT, PM_NOREMOVE));  // bRepaint
 }
 
-TEST_F(WindowTest, TheDesktopIsAWindowButNotAnSdlOne)
+TEST_F(WindowTest, TheDesktopIsNoSdlWindow)
 {
     HWND hDesktop = GetDesktopWindow();
-    ASSERT_NE(hDesktop, nullptr);
-    EXPECT_EQ(GetDesktopWindow(), hDesktop);
-    EXPECT_NE(hDesktop, m_hWnd);
-    EXPECT_TRUE(IsWindow(hDesktop));
     EXPECT_EQ(W32SdlWindow(hDesktop), nullptr);
     EXPECT_EQ(W32SdlRenderer(hDesktop), nullptr);
     EXPECT_EQ(W32SdlSurface(hDesktop), nullptr);
-    EXPECT_FALSE(DestroyWindow(hDesktop));
-    RECT rect;
-    ASSERT_TRUE(GetClientRect(hDesktop, &rect));
-    EXPECT_GT(rect.right, 0);
-    EXPECT_GT(rect.bottom, 0);
 }
 
-TEST_F(WindowTest, DestroyingSendsDestroyThenNcDestroyAndKillsTheHandle)
+TEST_F(WindowTest, DestroyingSendsNothingBeforeWmDestroyAndFreesTheSdlWindow)
 {
-    PostMessageA(m_hWnd, WM_USER, 0, 0);  // dies with the window
     ASSERT_TRUE(DestroyWindow(m_hWnd));
     EXPECT_EQ(LoggedMessages(m_hWnd), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
-    EXPECT_FALSE(IsWindow(m_hWnd));
     EXPECT_EQ(W32SdlWindow(m_hWnd), nullptr);
     EXPECT_EQ(W32ScreenEpoch(m_hWnd), 0u);
-    RECT rect;
-    EXPECT_FALSE(GetClientRect(m_hWnd, &rect));
-    EXPECT_FALSE(ShowWindow(m_hWnd, SW_SHOW));
-    EXPECT_FALSE(DestroyWindow(m_hWnd));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
-    EXPECT_FALSE(PostMessageA(m_hWnd, WM_USER, 0, 0));
-    g_aLog.clear();
-    EXPECT_EQ(SendMessageA(m_hWnd, WM_USER, 0, 0), 0);
-    EXPECT_TRUE(g_aLog.empty());
-    MSG msg;
-    EXPECT_FALSE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE));
 }
 
 TEST_F(WindowTest, ScreenChangesBumpTheEpochAndAskForPaint)

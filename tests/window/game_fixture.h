@@ -70,8 +70,8 @@ protected:
         std::vector<std::string> argv = aPrefix;
         argv.push_back(GAME_PATH);
         ASSERT_TRUE(m_game.Start(argv, env, m_dir.string(), LogPath()));
-        m_wGame = xh::FindWindow(*m_pServer, "Brindlewick", 60s);
-        ASSERT_NE(m_wGame, 0u) << "the game window never appeared";
+        m_xwGame = xh::FindWindow(*m_pServer, "Brindlewick", 60s);
+        ASSERT_NE(m_xwGame, 0u) << "the game window never appeared";
     }
 
     std::string LogPath() const { return (m_dir / "game.log").string(); }
@@ -79,7 +79,7 @@ protected:
     xg::Screen Capture()
     {
         xh::Image client;
-        EXPECT_TRUE(xh::Capture(*m_pServer, m_wGame, &client));
+        EXPECT_TRUE(xh::Capture(*m_pServer, m_xwGame, &client));
         return xg::Screen(client);
     }
 
@@ -105,12 +105,12 @@ protected:
     // until the window has it.
     bool ResizeClient(int nWidth, int nHeight)
     {
-        XResizeWindow(m_pServer->Connection(), m_wGame, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
+        XResizeWindow(m_pServer->Connection(), m_xwGame, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
         XSync(m_pServer->Connection(), False);
         return xh::WaitFor(
             [&] {
                 xh::Image client;
-                return xh::Capture(*m_pServer, m_wGame, &client) && client.width == nWidth && client.height == nHeight;
+                return xh::Capture(*m_pServer, m_xwGame, &client) && client.width == nWidth && client.height == nHeight;
             },
             15s);
     }
@@ -129,7 +129,7 @@ protected:
     {
         int nX = 0, nY = 0;
         LampOnScreen(nCol, nRow, &nX, &nY);
-        ASSERT_TRUE(xh::Click(*m_pServer, m_wGame, nX, nY, nButton));
+        ASSERT_TRUE(xh::Click(*m_pServer, m_xwGame, nX, nY, nButton));
     }
 
     void ExpectExit(int nWant, std::chrono::milliseconds timeout = 15s)
@@ -151,13 +151,13 @@ protected:
     // before they can read it.
     Window WaitForBox(const std::string& sCaption)
     {
-        const Window wBox = xh::FindWindow(*m_pServer, sCaption, 60s);
-        if (wBox == 0)
+        const Window xwBox = xh::FindWindow(*m_pServer, sCaption, 60s);
+        if (xwBox == 0)
             return 0;
         const bool bDrawn = xh::WaitFor(
             [&] {
                 xh::Image image;
-                if (!xh::Capture(*m_pServer, wBox, &image))
+                if (!xh::Capture(*m_pServer, xwBox, &image))
                     return false;
                 int nDark = 0;
                 for (std::uint32_t dwPixel : image.argb)
@@ -165,15 +165,15 @@ protected:
                 return nDark > 200;
             },
             30s);
-        return bDrawn ? wBox : 0;
+        return bDrawn ? xwBox : 0;
     }
 
     // Clicks the box's one button, at its bottom right: 88 x 28, 12 pixels in.
-    bool ClickOk(Window wBox)
+    bool ClickOk(Window xwBox)
     {
         xh::Rect rect;
-        return xh::Geometry(*m_pServer, wBox, &rect) &&
-               xh::Click(*m_pServer, wBox, rect.width - 12 - 44, rect.height - 24, 1);
+        return xh::Geometry(*m_pServer, xwBox, &rect) &&
+               xh::Click(*m_pServer, xwBox, rect.width - 12 - 44, rect.height - 24, 1);
     }
 
     // Makes background.jpg a picture of another size, so that a warning box comes first.
@@ -189,7 +189,7 @@ protected:
     std::unique_ptr<xh::XServer> m_pServer;
     xh::FixedClock m_clock;  // its shared memory outlives the game, and goes after it
     xh::Process m_game;
-    Window m_wGame = 0;
+    Window m_xwGame = 0;
     std::unique_ptr<ScratchDir> m_pScratch;
     fs::path m_dir;  // m_pScratch's: the game's working directory
     xh::Image m_sheet, m_background;

@@ -18,10 +18,10 @@ using namespace bw;
 namespace {
 
 // A point on the screen outside the window's frame.
-void PointOutside(const xh::XServer& server, Window w, int* pnX, int* pnY)
+void PointOutside(const xh::XServer& server, Window xw, int* pnX, int* pnY)
 {
     xh::Rect rect;
-    ASSERT_TRUE(xh::Geometry(server, w, &rect));
+    ASSERT_TRUE(xh::Geometry(server, xw, &rect));
     *pnX = rect.x + rect.width + 40 < 1024 ? 1020 : 3;
     *pnY = 765;
     ASSERT_FALSE(*pnX >= rect.x - 30 && *pnX < rect.x + rect.width + 30 && *pnY >= rect.y - 30 &&
@@ -36,7 +36,7 @@ TEST_F(GameWindow, AWindowDestroyedByAnotherClientEndsWithExitCodeZero)
     Launch();
     ASSERT_TRUE(Shows(m_board));
     // What xdotool windowclose does: the window is simply gone.
-    XDestroyWindow(m_pServer->Connection(), m_wGame);
+    XDestroyWindow(m_pServer->Connection(), m_xwGame);
     XSync(m_pServer->Connection(), False);
     ExpectExit(0);
 }
@@ -45,24 +45,24 @@ TEST_F(GameUnderTwm, EscapeStillEndsTheGameAfterThePointerLeavesAndComesBack)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_wGame, 200, 150));
+    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_xwGame, 200, 150));
     int nX = 0, nY = 0;
-    ASSERT_NO_FATAL_FAILURE(PointOutside(*m_pServer, m_wGame, &nX, &nY));
+    ASSERT_NO_FATAL_FAILURE(PointOutside(*m_pServer, m_xwGame, &nX, &nY));
     Display* pDisplay = m_pServer->Connection();
     ASSERT_TRUE(xh::MovePointer(*m_pServer, DefaultRootWindow(pDisplay), nX, nY));
     // twm hands the focus back to the pointer when it leaves; once it has,
     // keys go to whatever window the pointer is in, with no FocusIn for it.
     ASSERT_TRUE(xh::WaitFor(
         [&] {
-            Window wFocus = 0;
+            Window xwFocus = 0;
             int nRevert = 0;
-            XGetInputFocus(pDisplay, &wFocus, &nRevert);
-            return wFocus == PointerRoot;
+            XGetInputFocus(pDisplay, &xwFocus, &nRevert);
+            return xwFocus == PointerRoot;
         },
         10s))
         << "twm kept the focus on the window";
-    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_wGame, 200, 150));
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_xwGame, 200, 150));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0, 5s);
 }
 
@@ -70,12 +70,12 @@ TEST_F(GameUnderTwm, TheWarningBoxsButtonThenEscapeEndWithExitCodeZero)
 {
     WrongSizedBackground();
     Launch();
-    const Window wBox = WaitForBox("background.jpg");
-    ASSERT_NE(wBox, 0u) << "no warning box";
-    ASSERT_TRUE(ClickOk(wBox));
+    const Window xwBox = WaitForBox("background.jpg");
+    ASSERT_NE(xwBox, 0u) << "no warning box";
+    ASSERT_TRUE(ClickOk(xwBox));
     ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0, 5s);
 }
 
@@ -85,13 +85,13 @@ TEST_F(GameUnderTwm, AfterTwoHundredResizesClicksHitTheirLampAndEscapeWorks)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_wGame, 60, 40));
+    ASSERT_TRUE(xh::MovePointer(*m_pServer, m_xwGame, 60, 40));
     Display* pDisplay = m_pServer->Connection();
     const std::pair<int, int> aSizes[] = {{1, 1}, {4000, 3000}, {2, 700}, {900, 1}, {640, 480},
                                           {61, 41}, {1024, 768}, {59, 39}, {300, 200}, {3000, 2}};
     for (int i = 0; i < 200; i++) {
         const auto [nWidth, nHeight] = aSizes[i % std::size(aSizes)];
-        XResizeWindow(pDisplay, m_wGame, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
+        XResizeWindow(pDisplay, m_xwGame, static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight));
         XFlush(pDisplay);
     }
     ASSERT_TRUE(ResizeClient(860, 590)) << "the last size never took";
@@ -99,7 +99,7 @@ TEST_F(GameUnderTwm, AfterTwoHundredResizesClicksHitTheirLampAndEscapeWorks)
 
     ClickLamp(2, 1, 1);
     EXPECT_TRUE(Shows(xg::Toggled(m_board, 2, 1)));
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0, 5s);
 }
 
@@ -123,7 +123,7 @@ TEST_F(GameWindow, TwoThousandClicksAsFastAsTheyComeAllCount)
         aPoints.emplace_back(nX + 11, nY + 11);
         expected = xg::Toggled(expected, nCol, nRow);
     }
-    ASSERT_TRUE(xh::Clicks(*m_pServer, m_wGame, aPoints, 1));
+    ASSERT_TRUE(xh::Clicks(*m_pServer, m_xwGame, aPoints, 1));
 
     std::vector<std::uint32_t> aReference;
     ASSERT_TRUE(ReferenceFrame(m_dir.string(), StateOf(expected, CLICKS), &aReference));
@@ -131,7 +131,7 @@ TEST_F(GameWindow, TwoThousandClicksAsFastAsTheyComeAllCount)
     const bool bSame = xh::WaitFor(
         [&] {
             xh::Image client;
-            if (!xh::Capture(*m_pServer, m_wGame, &client) || client.argb.size() != aReference.size())
+            if (!xh::Capture(*m_pServer, m_xwGame, &client) || client.argb.size() != aReference.size())
                 return false;
             nDiffer = 0;
             nFirst = -1;
@@ -147,6 +147,6 @@ TEST_F(GameWindow, TwoThousandClicksAsFastAsTheyComeAllCount)
         20s);
     EXPECT_TRUE(bSame) << nDiffer << " pixels differ from the frame of " << CLICKS << " counted clicks, the first at ("
                        << nFirst % 640 << ", " << nFirst / 640 << ")";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0);
 }

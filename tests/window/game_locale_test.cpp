@@ -25,7 +25,7 @@ protected:
     // Ends the game the way a player does, so that the next launch has the screen.
     void Quit()
     {
-        ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+        ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
         ExpectExit(0);
     }
 
@@ -55,7 +55,7 @@ TEST_F(GameInLocales, TheFrameIsTheSameUnderAKoreanLocale)
         Launch({}, i == 0 ? xh::Env{} : korean);
         ASSERT_TRUE(Shows(m_board));
         // The count line is drawn after the lamps: once they show, so does it.
-        ASSERT_TRUE(xh::Capture(*m_pServer, m_wGame, &aFrames[i]));
+        ASSERT_TRUE(xh::Capture(*m_pServer, m_xwGame, &aFrames[i]));
         Quit();
     }
     EXPECT_TRUE(SamePixels(aFrames[0], aFrames[1]));
@@ -70,10 +70,10 @@ TEST_F(GameInLocales, TheWarningBoxIsTheSameUnderAKoreanLocale)
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE(i == 0 ? "C.UTF-8" : "ko_KR.UTF-8");
         Launch({}, i == 0 ? xh::Env{} : korean);
-        const Window wBox = WaitForBox("background.jpg");
-        ASSERT_NE(wBox, 0u) << "no warning box";
-        ASSERT_TRUE(xh::Capture(*m_pServer, wBox, &aBoxes[i]));
-        ASSERT_TRUE(xh::Key(*m_pServer, wBox, "Return"));
+        const Window xwBox = WaitForBox("background.jpg");
+        ASSERT_NE(xwBox, 0u) << "no warning box";
+        ASSERT_TRUE(xh::Capture(*m_pServer, xwBox, &aBoxes[i]));
+        ASSERT_TRUE(xh::Key(*m_pServer, xwBox, "Return"));
         // The game goes on, with the focus back, before Escape can reach it.
         ASSERT_TRUE(xh::WaitFor(
             [&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s));

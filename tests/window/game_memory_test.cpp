@@ -69,7 +69,7 @@ TEST_F(GameWindow, MemcheckFindsNoErrorAndNoLeakThroughTheClosePath)
     Launch({"valgrind", "--error-exitcode=99", "--leak-check=full", "--errors-for-leak-kinds=definite",
             "--num-callers=40", "--suppressions=" VALGRIND_SUPPRESSIONS, "--log-file=" + sLog});
     ASSERT_TRUE(Shows(m_board, 120s));
-    ASSERT_TRUE(xh::SendClose(*m_pServer, m_wGame));
+    ASSERT_TRUE(xh::SendClose(*m_pServer, m_xwGame));
     int nExit = -1;
     ASSERT_TRUE(m_game.WaitExit(120s, &nExit)) << "the game did not end under valgrind";
     std::ifstream in(sLog);
@@ -86,7 +86,7 @@ TEST_F(GameWindow, IdleTheResidentSetStaysFlat)
     std::printf("idle soak of %lld s\nsoak-rss-growth-kb: %ld\n", static_cast<long long>(SoakLength().count()), *nGrowth);
     // Some pages of slack for the allocator; a leak per frame would pass that in seconds.
     EXPECT_LE(*nGrowth, 64);
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0);
 }
 
@@ -100,7 +100,7 @@ TEST_F(GameWindow, ClickedEvery50MsTheResidentSetStaysFlat)
     int nClicks = 0;
     auto clickNext = [&] {
         const int i = nClicks++ % 2;
-        return xh::Click(*m_pServer, m_wGame, anX[i], anY[i], 1);
+        return xh::Click(*m_pServer, m_xwGame, anX[i], anY[i], 1);
     };
     const std::optional<long> nGrowth = Soak(m_game.Pid(), [&] { clickNext(); });
     ASSERT_TRUE(nGrowth) << "the game ended during the soak";
@@ -111,6 +111,6 @@ TEST_F(GameWindow, ClickedEvery50MsTheResidentSetStaysFlat)
     while (nClicks % 4 != 0)
         ASSERT_TRUE(clickNext());
     EXPECT_TRUE(Shows(m_board)) << "a click was lost or counted twice";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0);
 }

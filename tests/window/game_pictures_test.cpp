@@ -34,16 +34,16 @@ TEST_P(HostilePictureInGame, TheGameRunsWithinTheBoundAndEndsWithExitCodeZero)
         return;
     }
     if (picture.nWidth != 0) {
-        const Window wBox = WaitForBox(sName);
-        ASSERT_NE(wBox, 0u) << "no size warning";
-        ASSERT_TRUE(xh::Key(*m_pServer, wBox, "Return"));
+        const Window xwBox = WaitForBox(sName);
+        ASSERT_NE(xwBox, 0u) << "no size warning";
+        ASSERT_TRUE(xh::Key(*m_pServer, xwBox, "Return"));
     }
     // The count line comes last in every frame.
     bool bDrawn = false;
     xh::WaitFor(
         [&] {
             xh::Image client;
-            bDrawn = xh::Capture(*m_pServer, m_wGame, &client) &&
+            bDrawn = xh::Capture(*m_pServer, m_xwGame, &client) &&
                      !xg::FindColour(xg::Screen(client), xg::IsCountMagenta, 0, 370, 640, 400).Empty();
             return bDrawn || !m_game.Running();
         },
@@ -57,7 +57,7 @@ TEST_P(HostilePictureInGame, TheGameRunsWithinTheBoundAndEndsWithExitCodeZero)
     EXPECT_GT(nPeakKb, 0);
     EXPECT_LT(nPeakKb, PEAK_LIMIT_KB);
     std::printf("%s as %s: the game peaked at %.1f MB resident\n", picture.pszName, sName.c_str(), nPeakKb / 1024.0);
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0);
 }
 

@@ -56,7 +56,7 @@ TEST_F(GameWindow, EscapeEndsWithExitCodeZero)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0);
 }
 
@@ -64,7 +64,7 @@ TEST_F(GameWindow, ClosingTheWindowEndsWithExitCodeZero)
 {
     Launch();
     ASSERT_TRUE(Shows(m_board));
-    ASSERT_TRUE(xh::SendClose(*m_pServer, m_wGame));
+    ASSERT_TRUE(xh::SendClose(*m_pServer, m_xwGame));
     ExpectExit(0);
 }
 
@@ -72,19 +72,19 @@ TEST_F(GameWindow, AWrongSizedBackgroundWarnsFirstThenTheGameGoesOn)
 {
     WrongSizedBackground();
     Launch();
-    const Window wBox = WaitForBox("background.jpg");
-    ASSERT_NE(wBox, 0u) << "no warning box";
+    const Window xwBox = WaitForBox("background.jpg");
+    ASSERT_NE(xwBox, 0u) << "no warning box";
     // The board is not set up while the box is open: no frame has been drawn.
     // (The box may lie over the middle of the window; its corners are clear.)
     xh::Image client;
-    ASSERT_TRUE(xh::Capture(*m_pServer, m_wGame, &client));
+    ASSERT_TRUE(xh::Capture(*m_pServer, m_xwGame, &client));
     for (auto [x, y] : {std::pair{2, 2}, std::pair{client.width - 3, client.height - 3}})
         EXPECT_EQ(client.At(x, y) & 0xFFFFFF, 0xFFFFFFu) << "still the white first paint at " << x << "," << y;
 
-    ASSERT_TRUE(xh::Key(*m_pServer, wBox, "Return"));
+    ASSERT_TRUE(xh::Key(*m_pServer, xwBox, "Return"));
     ASSERT_TRUE(xh::WaitFor([&] { return xg::ShownState(Capture(), m_board, 0, 0, m_sheet, m_background, 40) >= 0; }, 15s))
         << "no board after the box was dismissed";
-    ASSERT_TRUE(xh::Key(*m_pServer, m_wGame, "Escape"));
+    ASSERT_TRUE(xh::Key(*m_pServer, m_xwGame, "Escape"));
     ExpectExit(0);
 }
 
@@ -116,23 +116,23 @@ TEST_F(GameWindow, AnUncoveredWindowShowsItsFrameAgainWithoutInput)
     // game, at rest, hears of it only through the exposure.
     Display* pDisplay = m_pServer->Connection();
     xh::Rect rect;
-    ASSERT_TRUE(xh::Geometry(*m_pServer, m_wGame, &rect));
+    ASSERT_TRUE(xh::Geometry(*m_pServer, m_xwGame, &rect));
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
     attrs.background_pixel = WhitePixel(pDisplay, DefaultScreen(pDisplay));
-    const Window wCover = XCreateWindow(pDisplay, DefaultRootWindow(pDisplay), rect.x, rect.y,
+    const Window xwCover = XCreateWindow(pDisplay, DefaultRootWindow(pDisplay), rect.x, rect.y,
                                         static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0,
                                         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
                                         &attrs);
-    XMapRaised(pDisplay, wCover);
+    XMapRaised(pDisplay, xwCover);
     XSync(pDisplay, False);
     ASSERT_TRUE(xh::WaitFor(
         [&] {
             xh::Image image;
-            return xh::Capture(*m_pServer, wCover, &image) && (image.At(rect.width / 2, rect.height / 2) & 0xFFFFFF) == 0xFFFFFF;
+            return xh::Capture(*m_pServer, xwCover, &image) && (image.At(rect.width / 2, rect.height / 2) & 0xFFFFFF) == 0xFFFFFF;
         },
         15s));
-    XDestroyWindow(pDisplay, wCover);
+    XDestroyWindow(pDisplay, xwCover);
     XSync(pDisplay, False);
     EXPECT_TRUE(Shows(m_board));
 }

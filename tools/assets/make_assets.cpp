@@ -112,7 +112,7 @@ std::vector<uint8_t> MakeBackground()
     const Rgb rgbPanel = {15, 19, 29};
     const Rgb rgbRim = {52, 62, 82};
 
-    std::vector<uint8_t> abRgb(static_cast<size_t>(BG_WIDTH) * BG_HEIGHT * 3);
+    std::vector<uint8_t> abyRgb(static_cast<size_t>(BG_WIDTH) * BG_HEIGHT * 3);
     for (int y = 0; y < BG_HEIGHT; y++) {
         for (int x = 0; x < BG_WIDTH; x++) {
             const float fPx = static_cast<float>(x) + 0.5f, fPy = static_cast<float>(y) + 0.5f;
@@ -140,16 +140,16 @@ std::vector<uint8_t> MakeBackground()
 
             // Sub-level dither so the gradient shows no banding.
             const float fGrain = Lattice(x, y, 37u) - 0.5f;
-            uint8_t* pbOut = &abRgb[(static_cast<size_t>(y) * BG_WIDTH + x) * 3];
-            pbOut[0] = ToByte(c.r + fGrain);
-            pbOut[1] = ToByte(c.g + fGrain);
-            pbOut[2] = ToByte(c.b + fGrain * 1.2f);
+            uint8_t* pbyOut = &abyRgb[(static_cast<size_t>(y) * BG_WIDTH + x) * 3];
+            pbyOut[0] = ToByte(c.r + fGrain);
+            pbyOut[1] = ToByte(c.g + fGrain);
+            pbyOut[2] = ToByte(c.b + fGrain * 1.2f);
         }
     }
-    return abRgb;
+    return abyRgb;
 }
 
-bool WriteJpeg(const std::string& sPath, const std::vector<uint8_t>& abRgb, int nWidth, int nHeight)
+bool WriteJpeg(const std::string& sPath, const std::vector<uint8_t>& abyRgb, int nWidth, int nHeight)
 {
     FILE* pFile = std::fopen(sPath.c_str(), "wb");
     if (!pFile)
@@ -173,7 +173,7 @@ bool WriteJpeg(const std::string& sPath, const std::vector<uint8_t>& abRgb, int 
     cinfo.optimize_coding = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW pRow = const_cast<JSAMPROW>(&abRgb[static_cast<size_t>(cinfo.next_scanline) * nWidth * 3]);
+        JSAMPROW pRow = const_cast<JSAMPROW>(&abyRgb[static_cast<size_t>(cinfo.next_scanline) * nWidth * 3]);
         jpeg_write_scanlines(&cinfo, &pRow, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -252,24 +252,24 @@ std::vector<uint8_t> MakeLampSheet()
     constexpr float fRadius = 10.5f;
     const std::array<Shader, 2> apfnShaders = {ShadeOff, ShadeOn};
 
-    std::vector<uint8_t> abRgba(static_cast<size_t>(SHEET_WIDTH) * CELL * 4);
+    std::vector<uint8_t> abyRgba(static_cast<size_t>(SHEET_WIDTH) * CELL * 4);
     for (int s = 0; s < 2; s++) {
         for (int y = 0; y < CELL; y++) {
             for (int x = 0; x < CELL; x++) {
                 const BulbTexel texel = ShadeTexel(x, y, fCentre, fRadius, apfnShaders[static_cast<size_t>(s)]);
-                uint8_t* pbOut = &abRgba[(static_cast<size_t>(y) * SHEET_WIDTH + s * CELL + x) * 4];
+                uint8_t* pbyOut = &abyRgba[(static_cast<size_t>(y) * SHEET_WIDTH + s * CELL + x) * 4];
                 if (texel.nCovered == 0) {
-                    pbOut[0] = 255, pbOut[1] = 0, pbOut[2] = 255, pbOut[3] = 255;
+                    pbyOut[0] = 255, pbyOut[1] = 0, pbyOut[2] = 255, pbyOut[3] = 255;
                     continue;
                 }
-                pbOut[0] = ToByte(texel.rgbMean.r);
-                pbOut[1] = ToByte(texel.rgbMean.g);
-                pbOut[2] = ToByte(texel.rgbMean.b);
-                pbOut[3] = ToByte(255.0f * static_cast<float>(texel.nCovered) / (SUPERSAMPLE * SUPERSAMPLE));
+                pbyOut[0] = ToByte(texel.rgbMean.r);
+                pbyOut[1] = ToByte(texel.rgbMean.g);
+                pbyOut[2] = ToByte(texel.rgbMean.b);
+                pbyOut[3] = ToByte(255.0f * static_cast<float>(texel.nCovered) / (SUPERSAMPLE * SUPERSAMPLE));
             }
         }
     }
-    return abRgba;
+    return abyRgba;
 }
 
 // ---------------------------------------------------------------- icons
@@ -286,7 +286,7 @@ std::vector<uint8_t> MakeIcon(int nSize)
     const float fRadius = fCentre * (bGlow ? 0.80f : 0.94f);
     const Rgb rgbGlow = {255, 178, 52};
 
-    std::vector<uint8_t> abRgba(static_cast<size_t>(nSize) * nSize * 4);
+    std::vector<uint8_t> abyRgba(static_cast<size_t>(nSize) * nSize * 4);
     for (int y = 0; y < nSize; y++) {
         for (int x = 0; x < nSize; x++) {
             const BulbTexel texel = ShadeTexel(x, y, fCentre, fRadius, ShadeOn);
@@ -299,26 +299,26 @@ std::vector<uint8_t> MakeIcon(int nSize)
                 fGlowA = 0.6f * fFade * fFade;
             }
             const float fOutA = fA + fGlowA * (1.0f - fA);
-            uint8_t* pbOut = &abRgba[(static_cast<size_t>(y) * nSize + x) * 4];
+            uint8_t* pbyOut = &abyRgba[(static_cast<size_t>(y) * nSize + x) * 4];
             if (fOutA <= 0.0f) {
-                pbOut[0] = pbOut[1] = pbOut[2] = pbOut[3] = 0;
+                pbyOut[0] = pbyOut[1] = pbyOut[2] = pbyOut[3] = 0;
                 continue;
             }
             const Rgb c = Scale({texel.rgbMean.r * fA + rgbGlow.r * fGlowA * (1.0f - fA),
                                  texel.rgbMean.g * fA + rgbGlow.g * fGlowA * (1.0f - fA),
                                  texel.rgbMean.b * fA + rgbGlow.b * fGlowA * (1.0f - fA)},
                                 1.0f / fOutA);
-            pbOut[0] = ToByte(c.r);
-            pbOut[1] = ToByte(c.g);
-            pbOut[2] = ToByte(c.b);
-            pbOut[3] = ToByte(255.0f * fOutA);
+            pbyOut[0] = ToByte(c.r);
+            pbyOut[1] = ToByte(c.g);
+            pbyOut[2] = ToByte(c.b);
+            pbyOut[3] = ToByte(255.0f * fOutA);
         }
     }
-    return abRgba;
+    return abyRgba;
 }
 
 // PNG bytes in memory: written to a file as they are, or into an icon file.
-bool EncodePng(const std::vector<uint8_t>& abRgba, int nWidth, int nHeight, std::vector<uint8_t>* pabOut)
+bool EncodePng(const std::vector<uint8_t>& abyRgba, int nWidth, int nHeight, std::vector<uint8_t>* pabyOut)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -326,12 +326,12 @@ bool EncodePng(const std::vector<uint8_t>& abRgba, int nWidth, int nHeight, std:
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    pabOut->clear();
+    pabyOut->clear();
     png_set_write_fn(
-        png, pabOut,
-        [](png_structp p, png_bytep pbData, png_size_t cbLength) {
-            auto* pabBytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            pabBytes->insert(pabBytes->end(), pbData, pbData + cbLength);
+        png, pabyOut,
+        [](png_structp p, png_bytep pbyData, png_size_t cbLength) {
+            auto* pabyBytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            pabyBytes->insert(pabyBytes->end(), pbyData, pbyData + cbLength);
         },
         nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(nWidth), static_cast<png_uint_32>(nHeight), 8,
@@ -343,25 +343,25 @@ bool EncodePng(const std::vector<uint8_t>& abRgba, int nWidth, int nHeight, std:
     png_set_compression_mem_level(png, 9);
     png_write_info(png, info);
     for (int y = 0; y < nHeight; y++)
-        png_write_row(png, &abRgba[static_cast<size_t>(y) * nWidth * 4]);
+        png_write_row(png, &abyRgba[static_cast<size_t>(y) * nWidth * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool WriteFile(const std::string& sPath, const std::vector<uint8_t>& abBytes)
+bool WriteFile(const std::string& sPath, const std::vector<uint8_t>& abyBytes)
 {
     FILE* pFile = std::fopen(sPath.c_str(), "wb");
     if (!pFile)
         return false;
-    const bool bWritten = std::fwrite(abBytes.data(), 1, abBytes.size(), pFile) == abBytes.size();
+    const bool bWritten = std::fwrite(abyBytes.data(), 1, abyBytes.size(), pFile) == abyBytes.size();
     return std::fclose(pFile) == 0 && bWritten;
 }
 
-bool WritePng(const std::string& sPath, const std::vector<uint8_t>& abRgba, int nWidth, int nHeight)
+bool WritePng(const std::string& sPath, const std::vector<uint8_t>& abyRgba, int nWidth, int nHeight)
 {
-    std::vector<uint8_t> abBytes;
-    return EncodePng(abRgba, nWidth, nHeight, &abBytes) && WriteFile(sPath, abBytes);
+    std::vector<uint8_t> abyBytes;
+    return EncodePng(abyRgba, nWidth, nHeight, &abyBytes) && WriteFile(sPath, abyBytes);
 }
 
 // A Windows icon file (for the installer and the Start menu) holding the icon
@@ -376,21 +376,21 @@ bool WriteIco(const std::string& sPath)
         if (!EncodePng(MakeIcon(ICO_SIZES[i]), ICO_SIZES[i], ICO_SIZES[i], &aImages[i]))
             return false;
 
-    std::vector<uint8_t> abIco;
-    const auto put16 = [&](uint32_t v) { abIco.insert(abIco.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    std::vector<uint8_t> abyIco;
+    const auto put16 = [&](uint32_t v) { abyIco.insert(abyIco.end(), {uint8_t(v), uint8_t(v >> 8)}); };
     const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
     put16(0), put16(1), put16(static_cast<uint32_t>(aImages.size()));  // reserved, type: icon, count
     uint32_t dwOffset = static_cast<uint32_t>(6 + 16 * aImages.size());
     for (size_t i = 0; i < aImages.size(); i++) {
         const uint8_t bySide = static_cast<uint8_t>(ICO_SIZES[i] & 0xFF);  // 256 is written as 0
-        abIco.insert(abIco.end(), {bySide, bySide, 0, 0});                       // no palette, reserved
+        abyIco.insert(abyIco.end(), {bySide, bySide, 0, 0});                       // no palette, reserved
         put16(1), put16(32);                                              // planes, bits per pixel
         put32(static_cast<uint32_t>(aImages[i].size())), put32(dwOffset);
         dwOffset += static_cast<uint32_t>(aImages[i].size());
     }
-    for (const auto& abImage : aImages)
-        abIco.insert(abIco.end(), abImage.begin(), abImage.end());
-    return WriteFile(sPath, abIco);
+    for (const auto& abyImage : aImages)
+        abyIco.insert(abyIco.end(), abyImage.begin(), abyImage.end());
+    return WriteFile(sPath, abyIco);
 }
 
 }  // namespace
