@@ -162,32 +162,26 @@ Outcome Measure(const std::string& sGame, const std::string& sAssets, const std:
         return Outcome::NO_COMPOSITOR;
     }
 
-    // Start-up, as under Xvfb: the two launched in turn, the first launch of
-    // each only warming the file cache, the last game kept.
+    // Start-up, as under Xvfb.
     constexpr int LAUNCHES = 12;
-    std::vector<double> aGame, aBare, aRatio;
-    xh::Process game, bare;
+    xh::Process game;
     xw::View view;
-    for (int i = 0; i < LAUNCHES; i++) {
-        const double dBare = LaunchToFirstFrame(sway, {sBare, TITLE}, "", empty.argb[0], &bare, &view);
-        bare.Stop(2s);
-        const double dGame = LaunchToFirstFrame(sway, {sGame}, sAssets, empty.argb[0], &game, &view);
-        if (dGame < 0 || dBare < 0) {
-            *psWhy = std::string("the ") + (dGame < 0 ? "game" : "bare program") + " showed no frame";
-            return Outcome::FAILED;
-        }
-        if (i > 0) {
-            aGame.push_back(dGame);
-            aBare.push_back(dBare);
-            aRatio.push_back(dGame / dBare);
-        }
-        if (i + 1 < LAUNCHES)
-            game.Stop(2s);
+    xb::Startups startups;
+    const char* pszNoFrame = xb::TimeStartups(
+        LAUNCHES,
+        [&](bool bGame, xh::Process* pProcess) {
+            return bGame ? LaunchToFirstFrame(sway, {sGame}, sAssets, empty.argb[0], pProcess, &view)
+                         : LaunchToFirstFrame(sway, {sBare, TITLE}, "", empty.argb[0], pProcess, &view);
+        },
+        &game, &startups);
+    if (pszNoFrame != nullptr) {
+        *psWhy = std::string("the ") + pszNoFrame + " showed no frame";
+        return Outcome::FAILED;
     }
     const int nPid = game.Pid();
-    pFigures->dStartupMs = xb::Median(aGame);
-    pFigures->dBareStartupMs = xb::Median(aBare);
-    pFigures->dStartupRatio = xb::Median(aRatio);
+    pFigures->dStartupMs = xb::Median(startups.aGame);
+    pFigures->dBareStartupMs = xb::Median(startups.aBare);
+    pFigures->dStartupRatio = xb::Median(startups.aRatio);
 
     Settle(nPid);
     pFigures->dPeakRssMb = static_cast<double>(ProcessStatusKb(nPid, "VmHWM")) / 1024.0;

@@ -165,31 +165,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Start-up: the game and the bare program launched in turn, the first
-    // launch of each only warming the file cache; the last game stays. The
-    // ratio is the median of each pair's, taken moments apart, so that the
-    // shared machine's drift over the run cancels.
+    // Start-up against the bare program; the last game stays.
     constexpr int LAUNCHES = 22;
-    std::vector<double> aGame, aBare, aRatio;
-    xh::Process game, bare;
-    for (int i = 0; i < LAUNCHES; i++) {
-        const double dBare = watch.LaunchToFirstFrame({sBare, TITLE}, "", TITLE, &bare);
-        bare.Stop(2s);
-        const double dGame = watch.LaunchToFirstFrame({sGame}, sAssets, TITLE, &game);
-        if (dGame < 0 || dBare < 0) {
-            std::fprintf(stderr, "bench_window: the %s showed no frame\n", dGame < 0 ? "game" : "bare program");
-            return 1;
-        }
-        if (i > 0) {
-            aGame.push_back(dGame);
-            aBare.push_back(dBare);
-            aRatio.push_back(dGame / dBare);
-        }
-        if (i + 1 < LAUNCHES)
-            game.Stop(2s);
+    xh::Process game;
+    xb::Startups startups;
+    const char* pszNoFrame = xb::TimeStartups(
+        LAUNCHES,
+        [&](bool bGame, xh::Process* pProcess) {
+            return bGame ? watch.LaunchToFirstFrame({sGame}, sAssets, TITLE, pProcess)
+                         : watch.LaunchToFirstFrame({sBare, TITLE}, "", TITLE, pProcess);
+        },
+        &game, &startups);
+    if (pszNoFrame != nullptr) {
+        std::fprintf(stderr, "bench_window: the %s showed no frame\n", pszNoFrame);
+        return 1;
     }
     const int nPid = game.Pid();
-    const double dStartup = Median(aGame), dBareStartup = Median(aBare);
+    const double dStartup = Median(startups.aGame), dBareStartup = Median(startups.aBare);
 
     // The game as it started: a 648 x 514 window.
     Settle(watch, 300ms);
@@ -253,7 +245,7 @@ int main(int argc, char** argv)
     game.Stop(2s);
 
     std::printf("startup-ms: %.0f (bare SDL2 window: %.0f)\n", dStartup, dBareStartup);
-    std::printf("startup/sdl-window ratio: %.2f\n", Median(aRatio));
+    std::printf("startup/sdl-window ratio: %.2f\n", Median(startups.aRatio));
     std::printf("peak-rss-mb: %.1f\n", static_cast<double>(nPeakKb) / 1024.0);
     std::printf("threads: %ld\n", nThreads);
     std::printf("idle-cpu-percent: %.2f\n", dIdle);

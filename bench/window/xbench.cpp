@@ -33,6 +33,27 @@ double CpuPercentOver(int nPid, std::chrono::milliseconds span)
     return 100.0 * static_cast<double>(n1 - n0) / 1e6 / MsSince(tStart);
 }
 
+const char* TimeStartups(int nLaunches, const std::function<double(bool bGame, xh::Process* pProcess)>& launch,
+                         xh::Process* pGame, Startups* pStartups)
+{
+    xh::Process bare;
+    for (int i = 0; i < nLaunches; i++) {
+        const double dBare = launch(false, &bare);
+        bare.Stop(std::chrono::seconds(2));
+        const double dGame = launch(true, pGame);
+        if (dGame < 0 || dBare < 0)
+            return dGame < 0 ? "game" : "bare program";
+        if (i > 0) {
+            pStartups->aGame.push_back(dGame);
+            pStartups->aBare.push_back(dBare);
+            pStartups->aRatio.push_back(dGame / dBare);
+        }
+        if (i + 1 < nLaunches)
+            pGame->Stop(std::chrono::seconds(2));
+    }
+    return nullptr;
+}
+
 namespace {
 
 int IgnoreXErrors(Display*, XErrorEvent*)

@@ -103,10 +103,11 @@ int D9Presenter::FillRows(void* pContext, const W32Target& target, W32Band* aBan
         nBands = D9ChangedBands(*fill.pOnly, fill.nHeight, target.nHeight, aBands);
     else
         aBands[nBands++] = {0, target.nHeight};
+    const D9Stretch::Order eOrder = target.bRedFirst ? D9Stretch::Order::RedFirst : D9Stretch::Order::Frame;
     for (int i = 0; i < nBands; i++)
         fill.pPresenter->m_stretch.Run(fill.pFrame, fill.nWidth, fill.nHeight, fill.nWidth, target.pdwPixels,
                                        target.nWidth, target.nHeight, target.nPitch, aBands[i].nTop,
-                                       aBands[i].nBottom);
+                                       aBands[i].nBottom, eOrder);
     return nBands;
 }
 

@@ -471,6 +471,28 @@ std::uint32_t D9Sample(const D9DrawItem& item, double u, double v)
     return nOut;
 }
 
+// Where the mapped draw scans, before the clip: the box the source
+// rectangle's corners map into, out to whole pixels and one more each side.
+struct D9Box {
+    double dLeft, dTop, dRight, dBottom;
+};
+
+inline D9Box D9MappedBox(const D9DrawItem& item)
+{
+    const D9Affine& xf = item.xf;
+    double dMinX = 1e30, dMinY = 1e30, dMaxX = -1e30, dMaxY = -1e30;
+    for (int i = 0; i < 4; i++) {
+        const double sx = (i & 1) ? item.nSrcRight : item.nSrcLeft;
+        const double sy = (i & 2) ? item.nSrcBottom : item.nSrcTop;
+        const double px = sx * xf.a + sy * xf.c + xf.tx, py = sx * xf.b + sy * xf.d + xf.ty;
+        dMinX = std::min(dMinX, px);
+        dMaxX = std::max(dMaxX, px);
+        dMinY = std::min(dMinY, py);
+        dMaxY = std::max(dMaxY, py);
+    }
+    return {std::floor(dMinX) - 1, std::floor(dMinY) - 1, std::ceil(dMaxX) + 1, std::ceil(dMaxY) + 1};
+}
+
 // Any other affine map: a pixel is covered when its centre maps inside the
 // source rectangle.
 [[gnu::noinline]] void D9DrawMapped(const D9Target& target, const D9DrawItem& item, bool bBlend)
@@ -482,22 +504,11 @@ std::uint32_t D9Sample(const D9DrawItem& item, double u, double v)
     const double ia = xf.d / det, ic = -xf.c / det, ib = -xf.b / det, id = xf.a / det;
     const double itx = -(xf.tx * ia + xf.ty * ic), ity = -(xf.tx * ib + xf.ty * id);
 
-    double dMinX = 1e30, dMinY = 1e30, dMaxX = -1e30, dMaxY = -1e30;
-    for (int i = 0; i < 4; i++) {
-        const double sx = (i & 1) ? item.nSrcRight : item.nSrcLeft;
-        const double sy = (i & 2) ? item.nSrcBottom : item.nSrcTop;
-        const double px = sx * xf.a + sy * xf.c + xf.tx, py = sx * xf.b + sy * xf.d + xf.ty;
-        dMinX = std::min(dMinX, px);
-        dMaxX = std::max(dMaxX, px);
-        dMinY = std::min(dMinY, py);
-        dMaxY = std::max(dMaxY, py);
-    }
-    const int nX0 = static_cast<int>(std::max<double>(std::max(0, target.nClipLeft), std::floor(dMinX) - 1));
-    const int nY0 = static_cast<int>(std::max<double>(target.nClipTop, std::floor(dMinY) - 1));
-    const int nX1 = static_cast<int>(
-        std::min<double>(std::min(target.nWidth, target.nClipRight), std::ceil(dMaxX) + 1));
-    const int nY1 = static_cast<int>(
-        std::min<double>(std::min(target.nHeight, target.nClipBottom), std::ceil(dMaxY) + 1));
+    const D9Box box = D9MappedBox(item);
+    const int nX0 = static_cast<int>(std::max<double>(std::max(0, target.nClipLeft), box.dLeft));
+    const int nY0 = static_cast<int>(std::max<double>(target.nClipTop, box.dTop));
+    const int nX1 = static_cast<int>(std::min<double>(std::min(target.nWidth, target.nClipRight), box.dRight));
+    const int nY1 = static_cast<int>(std::min<double>(std::min(target.nHeight, target.nClipBottom), box.dBottom));
 
     for (int y = nY0; y < nY1; y++) {
         std::uint32_t* pDst = target.pPixels + static_cast<std::ptrdiff_t>(y) * target.nPitch;
@@ -524,20 +535,10 @@ D9Rect D9ItemBounds(const D9DrawItem& item)
         const int nTx = static_cast<int>(xf.tx), nTy = static_cast<int>(xf.ty);
         return {item.nSrcLeft + nTx, item.nSrcTop + nTy, item.nSrcRight + nTx, item.nSrcBottom + nTy};
     }
-    double dMinX = 1e30, dMinY = 1e30, dMaxX = -1e30, dMaxY = -1e30;
-    for (int i = 0; i < 4; i++) {
-        const double sx = (i & 1) ? item.nSrcRight : item.nSrcLeft;
-        const double sy = (i & 2) ? item.nSrcBottom : item.nSrcTop;
-        const double px = sx * xf.a + sy * xf.c + xf.tx, py = sx * xf.b + sy * xf.d + xf.ty;
-        dMinX = std::min(dMinX, px);
-        dMaxX = std::max(dMaxX, px);
-        dMinY = std::min(dMinY, py);
-        dMaxY = std::max(dMaxY, py);
-    }
-    // The same margin as the mapped draw's own scan; far-off pixels saturate.
+    // The mapped draw's own scan; far-off pixels saturate.
+    const D9Box box = D9MappedBox(item);
     auto edge = [](double d) { return static_cast<int>(std::clamp(d, -1e9, 1e9)); };
-    return {edge(std::floor(dMinX) - 1), edge(std::floor(dMinY) - 1), edge(std::ceil(dMaxX) + 1),
-            edge(std::ceil(dMaxY) + 1)};
+    return {edge(box.dLeft), edge(box.dTop), edge(box.dRight), edge(box.dBottom)};
 }
 
 bool D9CoversOpaquely(const D9Target& target, const D9DrawItem& item, bool bBlend)

@@ -12,8 +12,14 @@
 // as the source's is a copy.
 class D9Stretch {
 public:
-    // bWide: 256-bit vectors where the processor has them; false: portable
-    // loops, which tests compare with them.
+    // The target's pixels: the frame's own (B, G, R, A in memory: ARGB
+    // words), or as a browser's canvas holds them, red and blue exchanged
+    // and opaque (R, G, B, 255), since a canvas would show the alpha.
+    enum class Order { Frame, RedFirst };
+
+    // bWide: 256-bit vectors where the processor has them, WebAssembly's
+    // 128-bit ones in the browser; false: portable loops, which tests
+    // compare with them.
     explicit D9Stretch(bool bWide = true);
 
     bool Wide() const { return m_bWide; }
@@ -21,12 +27,13 @@ public:
     // Writes rows nTop to nBottom (exclusive) of the nDstWidth x nDstHeight
     // stretch of the source. Pitches count pixels.
     void Run(const std::uint32_t* pSrc, int nSrcWidth, int nSrcHeight, int nSrcPitch, std::uint32_t* pDst,
-             int nDstWidth, int nDstHeight, int nDstPitch, int nTop, int nBottom);
+             int nDstWidth, int nDstHeight, int nDstPitch, int nTop, int nBottom, Order eOrder = Order::Frame);
 
 private:
     void Prepare(int nSrcWidth, int nSrcHeight, int nDstWidth, int nDstHeight);
-    // Source row y stretched across the target's width, 16 bits a channel.
-    const std::int16_t* Spread(const std::uint32_t* pSrc, int nSrcPitch, int y, int nKeep);
+    // Source row y stretched across the target's width, 16 bits a channel,
+    // in the target's order.
+    const std::int16_t* Spread(const std::uint32_t* pSrc, int nSrcPitch, int y, int nKeep, bool bRedFirst);
 
     bool m_bWide;
     int m_nSrcWidth = 0, m_nSrcHeight = 0, m_nDstWidth = 0, m_nDstHeight = 0;

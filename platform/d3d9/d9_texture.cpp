@@ -10,11 +10,16 @@ const IID IID_IDirect3DTexture9 = {0x85c31227, 0x3de5, 0x4f00, {0x9b, 0x3a, 0xf1
 
 D9Texture::D9Texture(D9Device* pDevice, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DPOOL ePool)
     : m_pDevice(pDevice), m_nWidth(static_cast<int>(nWidth)), m_nHeight(static_cast<int>(nHeight)),
-      m_eFormat(eFormat), m_ePool(ePool), m_aTexels(static_cast<std::size_t>(nWidth) * nHeight, 0u),
+      m_eFormat(eFormat), m_ePool(ePool),
+      m_aTexels(static_cast<std::size_t>(nWidth) * nHeight, eFormat == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u),
       m_wholeRow{0, 0, 0, m_nWidth}
 {
     m_pDevice->AddRef();
-    Analyse();
+    // The blank texels are what Analyse would leave them, and all alike:
+    // opaque without an alpha channel, clear with one. A loader fills them
+    // at once, so they are not read through for that.
+    m_bOpaque = eFormat == D3DFMT_X8R8G8B8 || m_aTexels.empty();
+    Index();
 }
 
 D9Texture::~D9Texture() { m_pDevice->Release(); }
@@ -86,9 +91,16 @@ void D9Texture::Analyse()
         // No alpha channel: every texel is opaque when drawn.
         for (std::uint32_t& t : m_aTexels)
             t |= 0xFF000000u;
+        m_bOpaque = true;
+    } else {
+        m_bOpaque = std::all_of(m_aTexels.begin(), m_aTexels.end(), [](std::uint32_t t) { return t >> 24 == 0xFF; });
     }
+    Index();
+}
+
+void D9Texture::Index()
+{
     m_nSourceId = D9NewSourceId();
-    m_bOpaque = std::all_of(m_aTexels.begin(), m_aTexels.end(), [](std::uint32_t t) { return t >> 24 == 0xFF; });
     // Spans and blend terms only speed blits up: without the memory for them
     // a texture is blended whole, from its texels.
     m_aBlendTerms.clear();
@@ -110,7 +122,7 @@ void D9Texture::FindSpans()
     constexpr int MIN_GAP = 8, MIN_COPY = 8;
     m_aSpans.clear();
     m_aRowSpans.assign(1, 0);
-    // Analyse found whether every texel is opaque.
+    // Whether every texel is opaque is known already.
     const bool bAllOpaque = m_bOpaque;
     for (int y = 0; y < m_nHeight; y++) {
         const std::uint32_t* pRow = m_aTexels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nWidth);

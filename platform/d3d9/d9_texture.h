@@ -77,6 +77,8 @@ public:
 
 private:
     void Analyse();
+    // The source id, spans and blend terms of the texels, whose opacity is known.
+    void Index();
     void FindSpans();
     void MakeBlendTerms();
 

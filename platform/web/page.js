@@ -68,7 +68,16 @@
 
   const fetched = Promise.all(files.map((name) =>
     fetchCounted(name).then((r) => (r ? r.arrayBuffer() : null)).catch(() => null)));
-  const module = fetchCounted("brindlewick.wasm");
+  // Compiled as it arrives, through the counting stream, while the program's
+  // script is still being fetched and run.
+  const module = fetchCounted("brindlewick.wasm").then((response) => {
+    if (!response)
+      throw new Error("The game's module could not be loaded.");
+    if (WebAssembly.compileStreaming)
+      return WebAssembly.compileStreaming(response);
+    return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+  });
+  module.catch(() => {});  // told when the program asks for it
 
   // The caption shows the window's title, which the program sets.
   const caption = document.getElementById("caption");
@@ -77,17 +86,9 @@
 
   window.Module = {
     canvas: document.getElementById("canvas"),
-    // The module compiled as it arrives, through the counting stream.
     instantiateWasm: (imports, receive) => {
       module
-        .then((response) => {
-          if (!response)
-            throw new Error("The game's module could not be loaded.");
-          if (WebAssembly.instantiateStreaming)
-            return WebAssembly.instantiateStreaming(response, imports);
-          return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
-        })
-        .then((result) => receive(result.instance, result.module))
+        .then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
         .catch((e) => fail(String(e && e.message ? e.message : e)));
       return {};
     },

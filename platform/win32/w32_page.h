@@ -27,6 +27,11 @@ bool W32PageFrame(SDL_Window* pWindow, int* pnTop, int* pnLeft, int* pnBottom, i
 // page (the window keeps the outer size it was given).
 bool W32PageFit(SDL_Window* pWindow);
 
+// Puts those rectangles of a window's surface, whose pixels are already the
+// canvas's own (red first, opaque), onto the page's canvas as they are;
+// false where there is no page (SDL then shows them).
+bool W32PageShowCanvasPixels(SDL_Surface* pSurface, const SDL_Rect* pRects, int nRects);
+
 // True where the page shows its own backdrop behind what a window has not
 // drawn, so that a default WM_PAINT leaves the client area to it.
 bool W32PageShowsBackdrop();

@@ -1,11 +1,13 @@
 // Everything shown in a window goes through here: on the GPU, one streaming
 // texture the renderer stretches with linear filtering; without one, the
 // caller's fill written straight into the window's surface, of which only
-// the rows it wrote are sent.
+// the rows it wrote are sent: in the browser, from the surface's memory onto
+// the page's canvas, without SDL's copy of the whole surface.
 #include "w32_show.h"
 
 #include "w32_internal.h"
 #include "w32_log.h"
+#include "w32_page.h"
 #include "w32_sdl.h"
 
 namespace {
@@ -47,9 +49,11 @@ bool W32ShowOnSurface(W32Window* pWnd, W32FillRows pfnFill, void* pContext)
     if (SDL_MUSTLOCK(pSurface) && SDL_LockSurface(pSurface) != 0)
         return false;
     // X11's surfaces and the layer's Wayland ones keep the frame's own layout
-    // (the unused byte is ignored); others take a converted copy.
+    // (the unused byte is ignored), the browser's canvas has red and blue the
+    // other way round, and the fill writes either; others take a converted copy.
     const Uint32 eFormat = pSurface->format->format;
-    const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888) &&
+    const bool bRedFirst = eFormat == SDL_PIXELFORMAT_ABGR8888 || eFormat == SDL_PIXELFORMAT_BGR888;
+    const bool bDirect = (eFormat == SDL_PIXELFORMAT_ARGB8888 || eFormat == SDL_PIXELFORMAT_RGB888 || bRedFirst) &&
                          pSurface->pitch % 4 == 0;
     const bool bSame =
         pSurface == pWnd->pFilledSurface && pSurface->w == pWnd->nFilledWidth && pSurface->h == pWnd->nFilledHeight;
@@ -57,7 +61,7 @@ bool W32ShowOnSurface(W32Window* pWnd, W32FillRows pfnFill, void* pContext)
     pWnd->nFilledWidth = pSurface->w;
     pWnd->nFilledHeight = pSurface->h;
     W32Target target{static_cast<std::uint32_t*>(pSurface->pixels), pSurface->w, pSurface->h, pSurface->pitch / 4,
-                     bDirect && bSame};
+                     bDirect && bSame, bDirect && bRedFirst};
     if (!bDirect) {
         pWnd->adwConverted.resize(static_cast<std::size_t>(pSurface->w) * static_cast<std::size_t>(pSurface->h));
         target.pdwPixels = pWnd->adwConverted.data();
@@ -76,7 +80,9 @@ bool W32ShowOnSurface(W32Window* pWnd, W32FillRows pfnFill, void* pContext)
     SDL_Rect aRects[W32_MAX_BANDS];
     for (int i = 0; i < nBands; i++)
         aRects[i] = {0, aBands[i].nTop, pSurface->w, aBands[i].nBottom - aBands[i].nTop};
-    return nBands == 0 || W32UpdateWindowSurface(pWnd->pWindow, aRects, nBands) == 0;
+    if (nBands == 0 || (target.bRedFirst && W32PageShowCanvasPixels(pSurface, aRects, nBands)))
+        return true;
+    return W32UpdateWindowSurface(pWnd->pWindow, aRects, nBands) == 0;
 }
 
 }  // namespace

@@ -25,14 +25,16 @@ struct W32Band {
 };
 constexpr int W32_MAX_BANDS = 32;
 
-// A window's pixels as a fill writes them: xRGB (the top byte unused), rows
-// nPitch pixels apart.
+// A window's pixels as a fill writes them, rows nPitch pixels apart: xRGB
+// words (the top byte unused), or with bRedFirst as a browser's canvas holds
+// them, R, G, B, 255 in memory (a canvas would show the alpha).
 struct W32Target {
     std::uint32_t* pdwPixels;
     int nWidth;
     int nHeight;
     int nPitch;
     bool bKept;  // holds all that the last fill into it wrote: writing only where the new frame differs will do
+    bool bRedFirst;
 };
 
 // Writes a frame stretched over the whole target, or only the bands of it
@@ -43,7 +45,8 @@ using W32FillRows = int (*)(void* pContext, const W32Target& target, W32Band* aB
 // Shows a frame of nWidth x nHeight xRGB pixels, rows nWidth apart, over the
 // window's whole client area. On the GPU the renderer stretches the frame
 // itself; without one, pfnFill writes it into the window's surface (SDL's,
-// or the layer's own on Wayland) and only the bands it wrote are sent.
+// or the layer's own on Wayland) and only the bands it wrote are sent (in
+// the browser, put onto the canvas straight from the surface's memory).
 // False when it could not be shown; the cause is logged once.
 bool W32ShowFrame(HWND hWnd, const std::uint32_t* pdwFrame, int nWidth, int nHeight, W32FillRows pfnFill,
                   void* pContext);

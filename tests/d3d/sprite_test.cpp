@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "d3d_fixture.h"
+#include "texels.h"
 
 namespace {
 
@@ -163,6 +164,28 @@ TEST_F(D3DTest, X8TexturesAreOpaqueAndBlendingOffReplaces)
     EXPECT_EQ(At(aReplaced, 10, 0), 0x00FFFFFFu) << "without alpha blending the texel replaces the target";
     pX8->Release();
     pClear->Release();
+}
+
+// A texture never written holds blank texels, as read back and as drawn:
+// opaque black without an alpha channel, clear with one.
+TEST_F(D3DTest, ABlankTextureIsOpaqueBlackOrClear)
+{
+    IDirect3DTexture9 *pX8 = nullptr, *pA8 = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(12, 3, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &pX8, nullptr), D3D_OK);
+    ASSERT_EQ(m_pDevice->CreateTexture(12, 3, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pA8, nullptr), D3D_OK);
+    EXPECT_EQ(ReadTexels(pX8), std::vector<std::uint32_t>(36, 0xFF000000u));
+    EXPECT_EQ(ReadTexels(pA8), std::vector<std::uint32_t>(36, 0u));
+    const auto aFrame = Frame(BG, [&] {
+        const D3DXVECTOR3 a(0.0f, 0.0f, 0.0f), b(20.0f, 0.0f, 0.0f);
+        m_pSprite->Draw(pX8, nullptr, nullptr, &a, 0xFFFFFFFF);
+        m_pSprite->Draw(pA8, nullptr, nullptr, &b, 0xFFFFFFFF);
+    });
+    for (const auto& [x, y] : {std::pair{0, 0}, {11, 2}})
+        EXPECT_EQ(At(aFrame, x, y), 0xFF000000u) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{20, 0}, {31, 2}})
+        EXPECT_EQ(At(aFrame, x, y), BG) << x << "," << y;
+    pX8->Release();
+    pA8->Release();
 }
 
 TEST_F(D3DTest, DrawsClipAtEveryEdge)

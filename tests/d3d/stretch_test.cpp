@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "d9_stretch.h"
@@ -152,6 +153,26 @@ TEST_P(Stretch, ABandOfRowsIsThoseRowsOfTheWhole)
     for (const auto& [nTop, nBottom] : {std::pair{0, 1}, {1, 333}, {333, 334}, {334, 699}, {699, 700}})
         stretch.Run(second.argb.data(), 640, 480, 640, aBands.data(), 1000, 700, 1000, nTop, nBottom);
     EXPECT_EQ(aBands, aWhole);
+}
+
+// A red-first target (a browser canvas's pixels) holds the same stretch with
+// red and blue exchanged and the alpha opaque, whichever path a size takes.
+TEST_P(Stretch, ARedFirstTargetExchangesRedAndBlue)
+{
+    D9Stretch stretch(GetParam());
+    for (const auto& [nSrcWidth, nSrcHeight, nDstWidth, nDstHeight] :
+         {std::tuple{640, 480, 1001, 733}, {640, 480, 640, 480}, {640, 480, 213, 97}, {37, 23, 300, 211}, {1, 1, 7, 5}}) {
+        SCOPED_TRACE(testing::Message() << nSrcWidth << "x" << nSrcHeight << " onto " << nDstWidth << "x" << nDstHeight);
+        const Image src = Noise(nSrcWidth, nSrcHeight, 5);
+        std::vector<std::uint32_t> aFrame(static_cast<std::size_t>(nDstWidth) * nDstHeight), aRedFirst(aFrame.size());
+        stretch.Run(src.argb.data(), nSrcWidth, nSrcHeight, nSrcWidth, aFrame.data(), nDstWidth, nDstHeight, nDstWidth, 0,
+                    nDstHeight);
+        stretch.Run(src.argb.data(), nSrcWidth, nSrcHeight, nSrcWidth, aRedFirst.data(), nDstWidth, nDstHeight, nDstWidth,
+                    0, nDstHeight, D9Stretch::Order::RedFirst);
+        for (std::uint32_t& dw : aFrame)
+            dw = 0xFF000000u | (dw & 0x0000FF00u) | (dw >> 16 & 0xFFu) | (dw & 0xFFu) << 16;
+        EXPECT_TRUE(aRedFirst == aFrame);
+    }
 }
 
 // The vector loops and the portable ones round alike, so they agree exactly:

@@ -76,16 +76,8 @@ std::set<std::string> InstalledPrograms()
         return ::testing::AssertionFailure() << sWhy;
     const xg::Board board = xg::ScrambledBoard(static_cast<std::uint32_t>(xh::FIXED_TIME));
     xg::LampReport report;
-    const bool bShown = xh::WaitFor(
-        [&] {
-            xh::Image frame;
-            if (!xh::Capture(server, window, &frame))
-                return false;
-            report = xg::CheckLamps(xg::Screen(frame), board, sheet, background, nTolerance);
-            return report.aErrors.empty() && report.nChecked == board.nCols * board.nRows;
-        },
-        timeout);
-    if (bShown)
+    if (xg::WaitForBoard([&](xh::Image* pFrame) { return xh::Capture(server, window, pFrame); }, board, sheet,
+                         background, nTolerance, timeout, &report))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << report.aErrors.size() << " lamps differ from the board, first: "
                                          << (report.aErrors.empty() ? "none checked" : report.aErrors[0]);

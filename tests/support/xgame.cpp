@@ -205,6 +205,21 @@ LampReport CheckLamps(const Screen& screen, const Board& board, const xh::Image&
     return report;
 }
 
+bool WaitForBoard(const std::function<bool(xh::Image*)>& capture, const Board& board, const xh::Image& sheet,
+                  const xh::Image& background, int nTolerance, std::chrono::milliseconds timeout,
+                  LampReport* pReport)
+{
+    return xh::WaitFor(
+        [&] {
+            xh::Image client;
+            if (!capture(&client))
+                return false;
+            *pReport = CheckLamps(Screen(client), board, sheet, background, nTolerance);
+            return pReport->aErrors.empty() && pReport->nChecked == board.nCols * board.nRows;
+        },
+        timeout);
+}
+
 int ShownState(const Screen& screen, const Board& board, int nCol, int nRow, const xh::Image& sheet,
                const xh::Image& background, int nTolerance)
 {

@@ -8,7 +8,9 @@
 // range of the source pixel's neighbourhood rather than one exact colour.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,12 @@ struct LampReport {
 // within two of a different kind of texel are not judged: filters blur there.
 LampReport CheckLamps(const Screen& screen, const Board& board, const xh::Image& sheet, const xh::Image& background,
                       int nTolerance);
+// Waits until a capture shows exactly this board: every lamp checked, none
+// wrong. capture fills a client-area image, false when it could not; the last
+// report, which says what differed, is left in *pReport.
+bool WaitForBoard(const std::function<bool(xh::Image*)>& capture, const Board& board, const xh::Image& sheet,
+                  const xh::Image& background, int nTolerance, std::chrono::milliseconds timeout,
+                  LampReport* pReport);
 // The state (0 or 1) that lamp (nCol, nRow) shows, or -1 when it shows neither cell.
 int ShownState(const Screen& screen, const Board& board, int nCol, int nRow, const xh::Image& sheet,
                const xh::Image& background, int nTolerance);

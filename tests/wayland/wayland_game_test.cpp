@@ -8,9 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,20 +16,17 @@
 #include "reference_frame.h"
 #include "skip.h"
 #include "xgame.h"
+#include "xgame_test.h"
 #include "xwayland.h"
 #include "xwine.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
-constexpr std::uint32_t SEED = static_cast<std::uint32_t>(xh::FIXED_TIME);
-constexpr int TOLERANCE = 6;
-
-class WaylandGame : public ::testing::Test {
+class WaylandGame : public xg::GameTest {
 protected:
-    explicit WaylandGame(bool bXwayland = false) : m_bXwayland(bXwayland) {}
+    explicit WaylandGame(bool bXwayland = false) : GameTest("wayland"), m_bXwayland(bXwayland) {}
 
     void SetUp() override
     {
@@ -39,22 +34,14 @@ protected:
         m_pSway = xw::Compositor::Start(&sWhy, m_bXwayland);
         if (!m_pSway)
             SKIP_OR_FAIL(sWhy);
-        if (!m_clock.Start(&sWhy))
-            SKIP_OR_FAIL(sWhy);
-        m_pScratch = std::make_unique<ScratchDir>("wayland");
-        ASSERT_TRUE(m_pScratch->Ok());
-        m_dir = m_pScratch->Path();
-        std::string sError;
-        ASSERT_TRUE(xg::CopyGamePictures(ASSETS_DIR, m_dir.string(), &sError)) << sError;
-        ASSERT_TRUE(xg::LoadGamePictures(ASSETS_DIR, &m_sheet, &m_background, &sError)) << sError;
-        m_board = xg::ScrambledBoard(SEED);
+        GameTest::SetUp();
     }
 
     void TearDown() override
     {
         m_game.Stop();
         m_pSway.reset();
-        m_pScratch.reset();
+        GameTest::TearDown();
     }
 
     // Starts the game, with no X display to fall back on unless sway runs
@@ -73,48 +60,40 @@ protected:
         ASSERT_TRUE(m_pSway->FindView("Brindlewick", 60s, &m_view)) << "the game window never appeared\n" << ReadLog();
     }
 
-    std::string LogPath() const { return (m_dir / "game.log").string(); }
-
-    std::string ReadLog() const
-    {
-        std::ifstream in(LogPath());
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
     // The client area as the output shows it now, read where sway says the
     // window is at this moment.
-    bool CaptureClient(xh::Image* pImage)
+    bool CaptureClient(xh::Image* pImage) override
     {
         return m_pSway->Refresh(&m_view) && m_pSway->Capture(m_view.content, pImage);
     }
 
-    xg::Screen Capture()
+    // Waits until the client area is this frame to the pixel; the last
+    // capture that differed is kept as sSaveAs in the scratch folder.
+    ::testing::AssertionResult ShowsFrame(const std::vector<std::uint32_t>& aFrame, const std::string& sSaveAs,
+                                          std::chrono::milliseconds timeout)
     {
         xh::Image client;
-        CaptureClient(&client);
-        return xg::Screen(client);
-    }
-
-    ::testing::AssertionResult Shows(const xg::Board& board, std::chrono::milliseconds timeout = 15s)
-    {
-        xg::LampReport report;
-        const bool bShown = xh::WaitFor(
+        int nDiffer = 0, nFirst = -1;
+        const bool bSame = xh::WaitFor(
             [&] {
-                xh::Image client;
-                if (!CaptureClient(&client))
+                if (!CaptureClient(&client) || client.argb.size() != aFrame.size()) {
+                    nDiffer = -1;
                     return false;
-                report = xg::CheckLamps(xg::Screen(client), board, m_sheet, m_background, TOLERANCE);
-                return report.aErrors.empty() && report.nChecked == board.nCols * board.nRows;
+                }
+                nDiffer = 0;
+                for (std::size_t i = 0; i < aFrame.size(); i++)
+                    if ((client.argb[i] ^ aFrame[i]) & 0xFFFFFF && nDiffer++ == 0)
+                        nFirst = static_cast<int>(i);
+                return nDiffer == 0;
             },
             timeout);
-        if (bShown)
+        if (bSame)
             return ::testing::AssertionSuccess();
-        auto failure = ::testing::AssertionFailure() << report.aErrors.size() << " lamps differ";
-        for (size_t i = 0; i < report.aErrors.size() && i < 5; i++)
-            failure << "\n  " << report.aErrors[i];
-        return failure;
+        if (nDiffer < 0)
+            return ::testing::AssertionFailure() << "no capture of the window at 640 x 480";
+        xh::SavePpm(client, (m_dir / sSaveAs).string());
+        return ::testing::AssertionFailure() << nDiffer << " pixels differ, the first at (" << nFirst % xg::BB_WIDTH
+                                             << ", " << nFirst / xg::BB_WIDTH << ")";
     }
 
     // Floats the window with this client size, as a user dragging a floating
@@ -150,22 +129,6 @@ protected:
         ASSERT_TRUE(m_pSway->Park());
     }
 
-    void ExpectExit(int nWant, std::chrono::milliseconds timeout = 15s)
-    {
-        int nExit = -1;
-        ASSERT_TRUE(m_game.WaitExit(timeout, &nExit)) << "the game did not end";
-        EXPECT_EQ(nExit, nWant) << ReadLog();
-    }
-
-    // Makes background.jpg a picture of another size, so that a warning box comes first.
-    void WrongSizedBackground()
-    {
-        ASSERT_EQ(xh::Run({"convert", ASSETS_DIR "/background.jpg", "-resize", "800x600!",
-                           (m_dir / "background.jpg").string()},
-                          {}, 30s),
-                  0);
-    }
-
     // The warning box, once the output shows its text on its white body:
     // sway lists a window before its first frame is on screen, and the
     // output's own background is dark grey.
@@ -190,13 +153,7 @@ protected:
 
     const bool m_bXwayland;
     std::unique_ptr<xw::Compositor> m_pSway;
-    xh::FixedClock m_clock;
-    xh::Process m_game;
     xw::View m_view;
-    std::unique_ptr<ScratchDir> m_pScratch;
-    fs::path m_dir;  // m_pScratch's: the game's working directory
-    xh::Image m_sheet, m_background;
-    xg::Board m_board;
 };
 
 TEST_F(WaylandGame, TheFirstFrameIsTheProgramsOwnAndTheWindowIsNamedForTheLauncher)
@@ -208,26 +165,7 @@ TEST_F(WaylandGame, TheFirstFrameIsTheProgramsOwnAndTheWindowIsNamedForTheLaunch
     ASSERT_TRUE(FloatAt(xg::BB_WIDTH, xg::BB_HEIGHT));
     std::vector<std::uint32_t> aReference;
     ASSERT_TRUE(bw::ReferenceFrame(m_dir.string(), bw::StateOf(m_board, 0), &aReference));
-    int nDiffer = 0, nFirst = -1;
-    const bool bSame = xh::WaitFor(
-        [&] {
-            xh::Image client;
-            if (!CaptureClient(&client) || client.argb.size() != aReference.size()) {
-                nDiffer = -1;
-                return false;
-            }
-            nDiffer = 0;
-            for (std::size_t i = 0; i < aReference.size(); i++)
-                if ((client.argb[i] ^ aReference[i]) & 0xFFFFFF && nDiffer++ == 0)
-                    nFirst = static_cast<int>(i);
-            if (nDiffer != 0)
-                xh::SavePpm(client, (m_dir / "first.ppm").string());
-            return nDiffer == 0;
-        },
-        15s);
-    EXPECT_TRUE(bSame) << (nDiffer < 0 ? "no capture of the window at 640 x 480" : "")
-                       << nDiffer << " pixels differ from the program's own frame, the first at ("
-                       << nFirst % xg::BB_WIDTH << ", " << nFirst / xg::BB_WIDTH << ")";
+    EXPECT_TRUE(ShowsFrame(aReference, "first.ppm", 15s)) << "against the program's own frame";
 }
 
 // Corners and the middle, tiled at the output's size; then a right click
@@ -288,23 +226,7 @@ TEST_F(WaylandGame, FiveHundredClicksAsFastAsTheyComeEndOnTheProgramsOwnFrame)
     ASSERT_TRUE(m_pSway->Park());
     std::vector<std::uint32_t> aReference;
     ASSERT_TRUE(bw::ReferenceFrame(m_dir.string(), bw::StateOf(expected, CLICKS), &aReference));
-    int nDiffer = 0, nFirst = -1;
-    const bool bSame = xh::WaitFor(
-        [&] {
-            xh::Image client;
-            if (!CaptureClient(&client) || client.argb.size() != aReference.size()) {
-                nDiffer = -1;
-                return false;
-            }
-            nDiffer = 0;
-            for (std::size_t i = 0; i < aReference.size(); i++)
-                if ((client.argb[i] ^ aReference[i]) & 0xFFFFFF && nDiffer++ == 0)
-                    nFirst = static_cast<int>(i);
-            return nDiffer == 0;
-        },
-        20s);
-    EXPECT_TRUE(bSame) << (nDiffer < 0 ? "no capture of the window at 640 x 480; " : "") << nDiffer << " pixels differ from the frame of " << CLICKS << " counted clicks, the first at ("
-                       << nFirst % xg::BB_WIDTH << ", " << nFirst / xg::BB_WIDTH << ")";
+    EXPECT_TRUE(ShowsFrame(aReference, "clicks.ppm", 20s)) << "against the frame of " << CLICKS << " counted clicks";
 }
 
 TEST_F(WaylandGame, EscapeEndsWithExitCodeZero)

@@ -5,19 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "xgame.h"
 #include "skip.h"
+#include "xgame.h"
+#include "xgame_test.h"
 #include "xharness.h"
 #include "xwine.h"
 
@@ -26,13 +23,11 @@ namespace bw {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// A frozen clock makes the seed, and so the board, known in advance.
-constexpr std::uint32_t SEED = static_cast<std::uint32_t>(xh::FIXED_TIME);
-constexpr int TOLERANCE = 6;
+using xg::TOLERANCE;
 
-class GameWindow : public ::testing::Test {
+class GameWindow : public xg::GameTest {
 protected:
-    explicit GameWindow(bool bWindowManager = false) : m_bWindowManager(bWindowManager) {}
+    explicit GameWindow(bool bWindowManager = false) : GameTest("window"), m_bWindowManager(bWindowManager) {}
 
     void SetUp() override
     {
@@ -40,23 +35,14 @@ protected:
         m_pServer = xh::XServer::Start(m_bWindowManager, &sWhy);
         if (!m_pServer)
             SKIP_OR_FAIL(sWhy);
-        if (!m_clock.Start(&sWhy))
-            SKIP_OR_FAIL(sWhy);
-
-        m_pScratch = std::make_unique<ScratchDir>("window");
-        ASSERT_TRUE(m_pScratch->Ok());
-        m_dir = m_pScratch->Path();
-        std::string sError;
-        ASSERT_TRUE(xg::CopyGamePictures(ASSETS_DIR, m_dir.string(), &sError)) << sError;
-        ASSERT_TRUE(xg::LoadGamePictures(ASSETS_DIR, &m_sheet, &m_background, &sError)) << sError;
-        m_board = xg::ScrambledBoard(SEED);
+        GameTest::SetUp();
     }
 
     void TearDown() override
     {
         m_game.Stop();
         m_pServer.reset();
-        m_pScratch.reset();
+        GameTest::TearDown();
     }
 
     // Starts the game (argv[0] may be a wrapper such as valgrind) in the
@@ -74,31 +60,11 @@ protected:
         ASSERT_NE(m_xwGame, 0u) << "the game window never appeared";
     }
 
-    std::string LogPath() const { return (m_dir / "game.log").string(); }
-
-    xg::Screen Capture()
+    bool CaptureClient(xh::Image* pImage) override
     {
-        xh::Image client;
-        EXPECT_TRUE(xh::Capture(*m_pServer, m_xwGame, &client));
-        return xg::Screen(client);
-    }
-
-    // Waits until the screen shows exactly this board.
-    ::testing::AssertionResult Shows(const xg::Board& board, std::chrono::milliseconds timeout = 15s)
-    {
-        xg::LampReport report;
-        const bool bShown = xh::WaitFor(
-            [&] {
-                report = xg::CheckLamps(Capture(), board, m_sheet, m_background, TOLERANCE);
-                return report.aErrors.empty() && report.nChecked == board.nCols * board.nRows;
-            },
-            timeout);
-        if (bShown)
-            return ::testing::AssertionSuccess();
-        auto failure = ::testing::AssertionFailure() << report.aErrors.size() << " lamps differ";
-        for (size_t i = 0; i < report.aErrors.size() && i < 5; i++)
-            failure << "\n  " << report.aErrors[i];
-        return failure;
+        const bool bCaptured = xh::Capture(*m_pServer, m_xwGame, pImage);
+        EXPECT_TRUE(bCaptured);
+        return bCaptured;
     }
 
     // Asks for a client size, as a user dragging the frame would, and waits
@@ -132,21 +98,6 @@ protected:
         ASSERT_TRUE(xh::Click(*m_pServer, m_xwGame, nX, nY, nButton));
     }
 
-    void ExpectExit(int nWant, std::chrono::milliseconds timeout = 15s)
-    {
-        int nExit = -1;
-        ASSERT_TRUE(m_game.WaitExit(timeout, &nExit)) << "the game did not end";
-        EXPECT_EQ(nExit, nWant) << ReadLog();
-    }
-
-    std::string ReadLog() const
-    {
-        std::ifstream in(LogPath());
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
     // The warning box, once it has drawn its text: nobody answers a box
     // before they can read it.
     Window WaitForBox(const std::string& sCaption)
@@ -176,24 +127,9 @@ protected:
                xh::Click(*m_pServer, xwBox, rect.width - 12 - 44, rect.height - 24, 1);
     }
 
-    // Makes background.jpg a picture of another size, so that a warning box comes first.
-    void WrongSizedBackground()
-    {
-        ASSERT_EQ(xh::Run({"convert", ASSETS_DIR "/background.jpg", "-resize", "800x600!",
-                           (m_dir / "background.jpg").string()},
-                          {}, 30s),
-                  0);
-    }
-
     const bool m_bWindowManager;
     std::unique_ptr<xh::XServer> m_pServer;
-    xh::FixedClock m_clock;  // its shared memory outlives the game, and goes after it
-    xh::Process m_game;
     Window m_xwGame = 0;
-    std::unique_ptr<ScratchDir> m_pScratch;
-    fs::path m_dir;  // m_pScratch's: the game's working directory
-    xh::Image m_sheet, m_background;
-    xg::Board m_board;
 };
 
 // The same under twm, where focus follows the pointer and windows are framed.

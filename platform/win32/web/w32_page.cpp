@@ -338,6 +338,24 @@ bool W32PageFit(SDL_Window* pWindow)
     return true;
 }
 
+// The surface's memory viewed as the canvas's pixels, and only the given
+// rows of it copied: SDL's own update copies the whole surface and then sets
+// every pixel's alpha in a loop of the page's script.
+EM_JS(void, W32PutCanvasRect, (const void* pPixels, int nWidth, int nHeight, int x, int y, int w, int h), {
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pPixels, nWidth * nHeight * 4), nWidth, nHeight);
+    Module['canvas'].getContext('2d').putImageData(image, 0, 0, x, y, w, h);
+});
+
+bool W32PageShowCanvasPixels(SDL_Surface* pSurface, const SDL_Rect* pRects, int nRects)
+{
+    if (pSurface->pitch != pSurface->w * 4)
+        return false;
+    for (int i = 0; i < nRects; i++)
+        W32PutCanvasRect(pSurface->pixels, pSurface->w, pSurface->h, pRects[i].x, pRects[i].y, pRects[i].w,
+                         pRects[i].h);
+    return true;
+}
+
 bool W32PageShowsBackdrop()
 {
     // The page's backdrop behind the canvas is the game's own dark tone, so
