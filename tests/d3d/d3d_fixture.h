@@ -19,44 +19,16 @@
 #include "headless.h"
 #include "skip.h"
 
-class D3DTest : public ::testing::Test {
+class D3DTest : public D3DDeviceTest {
 protected:
-    static constexpr int W = 640;
-    static constexpr int H = 480;
-
-    void SetUp() override
-    {
-        m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(m_pD3D, nullptr);
-        D3DPRESENT_PARAMETERS pp = PresentParams();
-        ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                       &pp, &m_pDevice),
-                  D3D_OK);
-        ASSERT_EQ(D3DXCreateSprite(m_pDevice, &m_pSprite), D3D_OK);
-    }
-
-    void TearDown() override
-    {
-        if (m_pSprite)
-            m_pSprite->Release();
-        if (m_pDevice)
-            m_pDevice->Release();
-        if (m_pD3D)
-            m_pD3D->Release();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(MakeDevice(PresentParams(), NULL)); }
 
     static D3DPRESENT_PARAMETERS PresentParams() { return HeadlessPresentParams(W, H); }
 
-    IDirect3DTexture9* MakeTexture(int nWidth, int nHeight, const std::vector<std::uint32_t>& aTexels,
-                                   D3DFORMAT eFormat = D3DFMT_A8R8G8B8)
+    // Presenting in hWnd at nInterval, for a device of a window's own.
+    static D3DPRESENT_PARAMETERS WindowParams(HWND hWnd, UINT nInterval)
     {
-        return MakeTextureOn(m_pDevice, nWidth, nHeight, aTexels, eFormat);
-    }
-
-    IDirect3DTexture9* MakeSolid(int nWidth, int nHeight, std::uint32_t nColor, D3DFORMAT eFormat = D3DFMT_A8R8G8B8)
-    {
-        return MakeTexture(nWidth, nHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(nWidth) * nHeight, nColor),
-                           eFormat);
+        return TestPresentParams(W, H, D3DFMT_A8R8G8B8, hWnd, nInterval);
     }
 
     // Clears to nBackground, runs the draws inside one sprite batch, presents.
@@ -107,8 +79,4 @@ protected:
                 }
         return b;
     }
-
-    IDirect3D9* m_pD3D = nullptr;
-    IDirect3DDevice9* m_pDevice = nullptr;
-    ID3DXSprite* m_pSprite = nullptr;
 };

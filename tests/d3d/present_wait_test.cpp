@@ -50,29 +50,13 @@ protected:
     void SetUp() override
     {
 #ifdef PRESENT_WAIT_ON_X11
-        std::string sWhy;
-        m_pServer = xh::XServer::Start(false, &sWhy);
-        if (!m_pServer)
-            SKIP_OR_FAIL(sWhy);
+        REQUIRE_XSERVER(m_pServer, false);
         setenv("DISPLAY", m_pServer->Name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
 #endif
         D3DTest::SetUp();
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = RecordingWndProc;
-        wc.lpszClassName = "PresentWaitWindow";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        m_hWnd = CreateWindowExA(0, "PresentWaitWindow", "wait", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, NULL, NULL,
-                                 NULL, NULL);
-        ASSERT_NE(m_hWnd, nullptr);
-        ShowWindow(m_hWnd, SW_SHOW);
-        D3DPRESENT_PARAMETERS pp = PresentParams();
-        pp.hDeviceWindow = m_hWnd;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-        ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                       &pp, &m_pPaced),
-                  D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(ShowTestWindow("PresentWaitWindow", RecordingWndProc, &m_hWnd));
+        ASSERT_NO_FATAL_FAILURE(CreateDeviceOver(WindowParams(m_hWnd, D3DPRESENT_INTERVAL_DEFAULT), NULL, &m_pPaced));
 #ifdef PRESENT_WAIT_ON_X11
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
         SDL_SysWMinfo info;

@@ -24,28 +24,8 @@ class WindowedDevice : public D3DTest {
 protected:
     void SetUp() override
     {
-        D3DTest::SetUp();
-        WNDCLASSEXA wc;
-        std::memset(&wc, 0, sizeof wc);
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TestWndProc;
-        wc.lpszClassName = "D3DTestWindow";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        m_hWnd = CreateWindowExA(0, "D3DTestWindow", "d3d", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, NULL, NULL, NULL,
-                                 NULL);
-        ASSERT_NE(m_hWnd, nullptr);
-        ShowWindow(m_hWnd, SW_SHOW);
-        m_pSprite->Release();
-        m_pSprite = nullptr;
-        m_pDevice->Release();
-        m_pDevice = nullptr;
-        D3DPRESENT_PARAMETERS pp = PresentParams();
-        pp.hDeviceWindow = m_hWnd;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                       &pp, &m_pDevice),
-                  D3D_OK);
-        ASSERT_EQ(D3DXCreateSprite(m_pDevice, &m_pSprite), D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(ShowTestWindow("D3DTestWindow", TestWndProc, &m_hWnd));
+        ASSERT_NO_FATAL_FAILURE(MakeDevice(WindowParams(m_hWnd, D3DPRESENT_INTERVAL_IMMEDIATE), NULL));
     }
     void TearDown() override
     {
@@ -265,13 +245,8 @@ int PresentsWithin(IDirect3DDevice9* pDevice, std::chrono::milliseconds span, HR
 // rows no surface can hold), then is gone.
 TEST_F(WindowedDevice, AFailingPacedPresentStillWaitsForTheNextTick)
 {
-    D3DPRESENT_PARAMETERS pp = PresentParams();
-    pp.hDeviceWindow = m_hWnd;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
     IDirect3DDevice9* pPaced = nullptr;
-    ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, NULL, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                   &pPaced),
-              D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(CreateDeviceOver(WindowParams(m_hWnd, D3DPRESENT_INTERVAL_DEFAULT), NULL, &pPaced));
     const int nRate = W32RefreshRate(m_hWnd);
     constexpr auto SPAN = std::chrono::milliseconds(300);
     const int nMost = nRate * 3 / 10 + 3;  // the ticks of the span, and the first frame's

@@ -1,9 +1,8 @@
 // Real-X test harness: a private Xvfb, programs started in it, their windows
 // found, captured and given real input.
 //
-//     std::string sWhy;
-//     auto pServer = xh::XServer::Start(false, &sWhy);   // true: run twm too
-//     if (!pServer) SKIP_OR_FAIL(sWhy);                  // skip.h: fails under CI=true
+//     std::unique_ptr<xh::XServer> pServer;
+//     REQUIRE_XSERVER(pServer, false);                   // true: run twm too
 //     xh::Process game;
 //     game.Start({"/path/to/game"}, {{"DISPLAY", pServer->Name()}}, "/cwd", "/tmp/game.log");
 //     Window xw = xh::FindWindow(*pServer, "Title", 60s);  // 0 when it never came
@@ -79,6 +78,16 @@ const Env& FixedLocale();
 // *psWhy when localedef cannot build it. sName is as LANG names it
 // ("ko_KR.UTF-8").
 Env BuiltLocale(const std::string& sName, const std::string& sDir, std::string* psWhy);
+
+// Starts a private Xvfb (with twm if bWindowManager) into pServer, or ends
+// the test saying why, skipped or, under CI=true, failed (skip.h's SKIP_OR_FAIL).
+#define REQUIRE_XSERVER(pServer, bWindowManager)                           \
+    do {                                                                   \
+        std::string sWhyNoServer;                                          \
+        (pServer) = xh::XServer::Start((bWindowManager), &sWhyNoServer);   \
+        if (!(pServer))                                                    \
+            SKIP_OR_FAIL(sWhyNoServer);                                    \
+    } while (0)
 
 // A private Xvfb (1024 x 768 x 24 unless asked) on a free display, optionally with twm.
 class XServer {

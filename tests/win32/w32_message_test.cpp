@@ -8,14 +8,6 @@ namespace {
 
 using MessageTest = W32Test;
 
-std::vector<UINT> Numbers(const std::vector<MSG>& aMsg)
-{
-    std::vector<UINT> aNumbers;
-    for (const MSG& msg : aMsg)
-        aNumbers.push_back(msg.message);
-    return aNumbers;
-}
-
 TEST_F(MessageTest, ADueRepaintDoesNotHoldTheQuitMessageBack)
 {
     PushWindowEvent(m_hWnd, SDL_WINDOWEVENT_EXPOSED);
@@ -43,7 +35,7 @@ TEST_F(MessageTest, EscapeGivesKeyDownThenItsCharacterThenQuit)
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    ASSERT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_QUIT}));
+    ASSERT_EQ(MessageNumbers(aMsg), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_QUIT}));
     EXPECT_EQ(aMsg[0].wParam, static_cast<WPARAM>(VK_ESCAPE));
     EXPECT_EQ(aMsg[1].wParam, 0x1Bu);
     EXPECT_EQ(aMsg[1].hwnd, m_hWnd);
@@ -60,7 +52,8 @@ TEST_F(MessageTest, ButtonPositionsPackIntoUnsignedHalves)
         PushButton(m_hWnd, SDL_BUTTON_RIGHT, true, pt.x, pt.y);
         PushButton(m_hWnd, SDL_BUTTON_RIGHT, false, pt.x, pt.y);
         const std::vector<MSG> aMsg = Take();
-        ASSERT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}));
+        ASSERT_EQ(MessageNumbers(aMsg),
+                  (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}));
         for (const MSG& msg : aMsg) {
             EXPECT_EQ(msg.hwnd, m_hWnd);
             EXPECT_EQ(msg.lParam, static_cast<LPARAM>((static_cast<DWORD>(pt.y) << 16) | static_cast<DWORD>(pt.x)));
@@ -112,7 +105,7 @@ TEST_F(MessageTest, UnreadMovesMergeIntoTheLatest)
     PushButton(m_hWnd, SDL_BUTTON_LEFT, true, 3, 4);
     PushMotion(m_hWnd, 5, 6);
     const std::vector<MSG> aMsg = Take();
-    ASSERT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE}));
+    ASSERT_EQ(MessageNumbers(aMsg), (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE}));
     EXPECT_EQ(aMsg[0].lParam, MAKELPARAM(3, 4));
     EXPECT_EQ(aMsg[2].lParam, MAKELPARAM(5, 6));
 }
@@ -195,7 +188,7 @@ TEST_F(MessageTest, KeysBecomeVirtualKeysAndTranslateToCharacters)
         if (c.uChar)
             aExpected.push_back(c.uChar);
         aExpected.push_back(c.uDown == WM_SYSKEYDOWN ? WM_SYSKEYUP : WM_KEYUP);
-        ASSERT_EQ(Numbers(aMsg), aExpected);
+        ASSERT_EQ(MessageNumbers(aMsg), aExpected);
         EXPECT_EQ(aMsg.front().wParam, c.wVk);
         EXPECT_EQ(aMsg.back().wParam, c.wVk);
         if (c.uChar) {

@@ -22,10 +22,7 @@ class XTouchTest : public W32Test {
 protected:
     void SetUp() override
     {
-        std::string sWhy;
-        m_pServer = xh::XServer::Start(false, &sWhy);
-        if (!m_pServer)
-            SKIP_OR_FAIL(sWhy);
+        REQUIRE_XSERVER(m_pServer, false);
         // The pointer away from the window: entering it would be a mouse move of its own.
         Display* pDisplay = m_pServer->Connection();
         XWarpPointer(pDisplay, None, DefaultRootWindow(pDisplay), 0, 0, 0, 0, 1000, 750);

@@ -48,10 +48,7 @@ class XWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string sWhy;
-        m_pServer = xh::XServer::Start(false, &sWhy);
-        if (!m_pServer)
-            SKIP_OR_FAIL(sWhy);
+        REQUIRE_XSERVER(m_pServer, false);
     }
 
     void TearDown() override { m_probe.Stop(); }
@@ -135,11 +132,8 @@ TEST_F(XWindowTest, EveryWayOfDismissingTheBoxReturnsOk)
         SCOPED_TRACE(c.pszName);
         // A server of its own for each case: the next box would reuse the last
         // one's window id, and input meant for the old box could reach it.
-        std::string sWhy;
         m_pServer.reset();
-        m_pServer = xh::XServer::Start(false, &sWhy);
-        if (!m_pServer)
-            SKIP_OR_FAIL(sWhy);
+        REQUIRE_XSERVER(m_pServer, false);
         xh::Process probe;
         m_sLog = m_dir.Path("probe_dismiss.log");
         std::remove(m_sLog.c_str());  // the last case's

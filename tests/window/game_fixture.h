@@ -31,10 +31,7 @@ protected:
 
     void SetUp() override
     {
-        std::string sWhy;
-        m_pServer = xh::XServer::Start(m_bWindowManager, &sWhy);
-        if (!m_pServer)
-            SKIP_OR_FAIL(sWhy);
+        REQUIRE_XSERVER(m_pServer, m_bWindowManager);
         GameTest::SetUp();
     }
 

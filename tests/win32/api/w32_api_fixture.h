@@ -55,6 +55,15 @@ inline bool Logged(UINT uMsg)
     return false;
 }
 
+// The numbers of messages taken from the queue, in order.
+inline std::vector<UINT> MessageNumbers(const std::vector<MSG>& aMsg)
+{
+    std::vector<UINT> aNumbers;
+    for (const MSG& msg : aMsg)
+        aNumbers.push_back(msg.message);
+    return aNumbers;
+}
+
 class W32ApiTest : public ::testing::Test {
 protected:
     void SetUp() override

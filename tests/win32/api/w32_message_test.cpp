@@ -6,14 +6,6 @@ namespace {
 
 using MessageTest = W32ApiTest;
 
-std::vector<UINT> Numbers(const std::vector<MSG>& aMsg)
-{
-    std::vector<UINT> aNumbers;
-    for (const MSG& msg : aMsg)
-        aNumbers.push_back(msg.message);
-    return aNumbers;
-}
-
 TEST_F(MessageTest, SentMessagesArriveAtOncePostedOnesWaitInOrder)
 {
     g_fnAnswer = [](HWND, UINT uMsg, WPARAM, LPARAM, LRESULT* plResult) {
@@ -31,7 +23,7 @@ TEST_F(MessageTest, SentMessagesArriveAtOncePostedOnesWaitInOrder)
     ASSERT_TRUE(PostMessageA(m_hWnd, WM_USER + 4, 7, 8));
     EXPECT_TRUE(g_aLog.empty());
     const std::vector<MSG> aMsg = Take();
-    EXPECT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_USER + 2, WM_USER + 3, WM_USER + 4}));
+    EXPECT_EQ(MessageNumbers(aMsg), (std::vector<UINT>{WM_USER + 2, WM_USER + 3, WM_USER + 4}));
     EXPECT_EQ(aMsg[1].hwnd, nullptr);
     EXPECT_EQ(aMsg[2].wParam, 7u);
     EXPECT_EQ(aMsg[2].lParam, 8);
@@ -51,7 +43,7 @@ TEST_F(MessageTest, QuitComesOnceWhenNothingPostedIsLeft)
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, NULL, WM_USER + 3, WM_USER + 3, PM_NOREMOVE));  // still there behind the quit
     std::vector<MSG> aMsg = Take();
-    ASSERT_EQ(Numbers(aMsg), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_QUIT}));
+    ASSERT_EQ(MessageNumbers(aMsg), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_QUIT}));
     EXPECT_EQ(aMsg.back().wParam, 7u);
     EXPECT_EQ(aMsg.back().hwnd, nullptr);
     EXPECT_TRUE(Take().empty());  // WM_QUIT came once
