@@ -173,7 +173,7 @@ TEST_F(OfflineSite, ChromiumOffersToInstallThePage)
 namespace {
 
 // The site as make web-serve and the tests serve it (tools/web/serve.py), to
-// the rules the README gives a host: the module's type, gzip where it pays,
+// the rules docs/web.md gives a host: the module's type, gzip where it pays,
 // and revalidation.
 TEST(ServedSite, AsAStaticHostShouldServeIt)
 {
