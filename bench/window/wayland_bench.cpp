@@ -104,8 +104,10 @@ public:
         const double dCpuMs = static_cast<double>(ProcessCpuNs(m_nPid) - n0) / 1e6 - dIdlePercent / 100.0 * dSpan;
         if (pdSpanMs != nullptr)
             *pdSpanMs = dSpan;
+        // The screen may show it later than the span on a busy machine: that
+        // is the compositor's time, not the game's.
         xh::Image lamp;
-        if (!Lamp(&lamp) || lamp.argb == m_lamp.argb)
+        if (!xh::WaitFor([&] { return Lamp(&lamp) && lamp.argb != m_lamp.argb; }, 5s))
             return -1;
         m_lamp = lamp;
         return dCpuMs;
