@@ -71,6 +71,12 @@ std::u32string TxtDecodeAnsi(const char* pszText, int nLength)
         }
         // EILSEQ: a well-formed but unmapped pair is one character; otherwise
         // only the bad byte goes, so a following ASCII byte still decodes.
+        // glibc reports the pair A2 E8 having already taken it in, so at the
+        // end of the text nothing may be left to skip.
+        if (cbLeft == 0) {
+            sOut.push_back(TXT_REPLACEMENT);
+            break;
+        }
         const unsigned char byFirst = static_cast<unsigned char>(pIn[0]);
         const std::size_t cbSkip =
             (cbLeft >= 2 && TxtIsLeadByte(byFirst) && TxtIsTrailByte(static_cast<unsigned char>(pIn[1]))) ? 2 : 1;

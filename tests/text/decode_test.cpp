@@ -69,6 +69,9 @@ TEST(TxtDecodeAnsi, BadBytesBecomeReplacementAndDecodingResumes)
         {"unmapped pair at the top", "\xFE\xFE\xB5\xB8", U"\uFFFD돋"},
         {"extended lead with a trail past its range", "\xC6\x53", U"\uFFFD"},
         {"several in a row", "\x80\x80\xFF", U"\uFFFD\uFFFD\uFFFD"},
+        // glibc's iconv refuses this pair having taken it in: nothing is left
+        // after it to skip, and nothing past the text may be read.
+        {"a pair refused at the end of the text", "x\xA2\xE8", U"x\uFFFD"},
     };
     for (const Case& c : aCases)
         EXPECT_EQ(TxtDecodeAnsi(c.sBytes.data(), static_cast<int>(c.sBytes.size())), c.sExpected) << c.pszName;
