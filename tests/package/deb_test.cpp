@@ -16,31 +16,18 @@ namespace {
 
 constexpr int TOLERANCE = 6;
 
-class DebPackage : public ::testing::Test {
+struct DebFile {
+    static constexpr const char* PATH = BW_DEB_PATH;
+    static constexpr const char* SCRATCH = "deb";
+    static std::vector<std::string> Unpack(const fs::path& dir)
+    {
+        return {"dpkg-deb", "-x", BW_DEB_PATH, (dir / "root").string()};
+    }
+};
+
+class DebPackage : public pk::UnpackedTest<DebFile> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pDir = new pk::ScratchDir("deb");
-        if (fs::exists(BW_DEB_PATH))
-            s_unpacked = pk::Capture({"dpkg-deb", "-x", BW_DEB_PATH, (s_pDir->Path() / "root").string()});
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_pDir;
-        s_pDir = nullptr;
-    }
-
-    void SetUp() override
-    {
-        PK_REQUIRE_FILE(BW_DEB_PATH);
-        ASSERT_EQ(s_unpacked.nExit, 0) << s_unpacked.text;
-    }
-
-    static fs::path Root() { return s_pDir->Path() / "root"; }
-
-    static inline pk::ScratchDir* s_pDir = nullptr;
-    static inline pk::Output s_unpacked;
+    static fs::path Root() { return Dir() / "root"; }
 };
 
 // Down to its lowest level, lintian names no missing hardening and no section
@@ -159,9 +146,9 @@ TEST_F(DebPackage, LauncherStartsTheGameWithItsPicturesFromAnyFolder)
     env.emplace_back("DISPLAY", pServer->Name());
     xh::Process game;
     ASSERT_TRUE(game.Start({(Root() / "usr/games/brindlewick").string()}, env, elsewhere.Path().string(),
-                           (s_pDir->Path() / "game.log").string()));
+                           (Dir() / "game.log").string()));
     const Window window = xh::FindWindow(*pServer, "Brindlewick", 30s);
-    ASSERT_NE(window, 0u) << "no game window; see " << (s_pDir->Path() / "game.log");
+    ASSERT_NE(window, 0u) << "no game window; see " << (Dir() / "game.log");
 
     EXPECT_TRUE(pk::ShowsTheFirstBoard(*pServer, window, TOLERANCE, 20s));
     xh::Key(*pServer, window, "Escape");  // the game may be gone before the release

@@ -72,3 +72,40 @@ bool ReadVersionInfo(const std::string& sResource, VersionInfo* pInfo);
         if (!std::filesystem::exists(path))                                                                            \
             SKIP_OR_FAIL(std::string(path) + " is missing: run `make package`");                                       \
     } while (0)
+
+namespace pk {
+
+// A suite over one artefact of dist/, unpacked once into a scratch folder
+// for all its tests, each of which skips (or fails in CI) when the artefact
+// is missing. TSuite names it: PATH, SCRATCH (the folder's name) and
+// Unpack(folder), the command that unpacks it there.
+template <typename TSuite>
+class UnpackedTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pDir = new ScratchDir(TSuite::SCRATCH);
+        if (std::filesystem::exists(TSuite::PATH))
+            s_unpacked = Capture(TSuite::Unpack(s_pDir->Path()), {}, s_pDir->Path().string());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_pDir;
+        s_pDir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        PK_REQUIRE_FILE(TSuite::PATH);
+        ASSERT_EQ(s_unpacked.nExit, 0) << s_unpacked.text;
+    }
+
+    static const std::filesystem::path& Dir() { return s_pDir->Path(); }
+
+private:
+    static inline ScratchDir* s_pDir = nullptr;
+    static inline Output s_unpacked;
+};
+
+}  // namespace pk

@@ -11,28 +11,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WindowsZip : public ::testing::Test {
+struct WindowsZipFile {
+    static constexpr const char* PATH = BW_ZIP_PATH;
+    static constexpr const char* SCRATCH = "zip";
+    static std::vector<std::string> Unpack(const fs::path&) { return {"cmake", "-E", "tar", "xf", BW_ZIP_PATH}; }
+};
+
+class WindowsZip : public pk::UnpackedTest<WindowsZipFile> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pDir = new pk::ScratchDir("zip");
-        if (fs::exists(BW_ZIP_PATH))
-            s_unzipped = pk::Capture({"cmake", "-E", "tar", "xf", BW_ZIP_PATH}, {}, s_pDir->Path().string());
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_pDir;
-        s_pDir = nullptr;
-    }
-
-    void SetUp() override
-    {
-        PK_REQUIRE_FILE(BW_ZIP_PATH);
-        ASSERT_EQ(s_unzipped.nExit, 0) << s_unzipped.text;
-    }
-
-    static fs::path Folder() { return s_pDir->Path() / "Brindlewick"; }
+    static fs::path Folder() { return Dir() / "Brindlewick"; }
     static fs::path Exe() { return Folder() / "brindlewick.exe"; }
 
     // One resource of the program, as wrestool (icoutils) extracts it.
@@ -43,16 +30,12 @@ protected:
             argv.insert(argv.begin() + 2, "--raw");
         return pk::Capture(argv);
     }
-
-    static inline pk::ScratchDir* s_pDir = nullptr;
-    static inline pk::Output s_unzipped;
 };
 
 TEST_F(WindowsZip, OneFolderWithTheProgramItsPicturesAndNotices)
 {
-    EXPECT_EQ(pk::FilesUnder(s_pDir->Path()),
-              (std::set<std::string>{"Brindlewick/brindlewick.exe", "Brindlewick/background.jpg",
-                                     "Brindlewick/lamp.png", "Brindlewick/NOTICES.txt"}));
+    EXPECT_EQ(pk::FilesUnder(Dir()), (std::set<std::string>{"Brindlewick/brindlewick.exe", "Brindlewick/background.jpg",
+                                                            "Brindlewick/lamp.png", "Brindlewick/NOTICES.txt"}));
     for (const char* pszPicture : {"background.jpg", "lamp.png"})
         EXPECT_TRUE(pk::ReadFile(Folder() / pszPicture) == pk::ReadFile(fs::path(BW_ASSETS_DIR) / pszPicture))
             << pszPicture << " differs from the game's own";
