@@ -128,31 +128,27 @@ int main(int argc, char** argv)
     const std::string sGame = site.Url(), sBare = site.Url() + "bare.html";
 
     // Taken in turn, so that both see the machine's slow spells alike.
-    std::vector<double> aGame, aBare;
-    for (int i = 0; i < LOADS; i++) {
-        double dGame = 0, dBare = 0;
-        if (!FirstFrameMs(browser, sGame, &dGame) || !FirstFrameMs(browser, sBare, &dBare)) {
-            std::fprintf(stderr, "bench_web: no first frame: %s\n", browser.Error().c_str());
-            return 1;
+    const auto loads = [&](int nLoads, std::vector<double>* paGame, std::vector<double>* paBare, const char* pszOver) {
+        for (int i = 0; i < nLoads; i++) {
+            double dGame = 0, dBare = 0;
+            if (!FirstFrameMs(browser, sGame, &dGame) || !FirstFrameMs(browser, sBare, &dBare)) {
+                std::fprintf(stderr, "bench_web: no first frame%s: %s\n", pszOver, browser.Error().c_str());
+                return false;
+            }
+            paGame->push_back(dGame);
+            paBare->push_back(dBare);
         }
-        aGame.push_back(dGame);
-        aBare.push_back(dBare);
-    }
-
-    std::vector<double> aSlow, aSlowBare;
+        return true;
+    };
+    std::vector<double> aGame, aBare, aSlow, aSlowBare;
+    if (!loads(LOADS, &aGame, &aBare, ""))
+        return 1;
     if (!browser.Throttle(SLOW_DOWN_KBPS, SLOW_UP_KBPS, SLOW_LATENCY_MS)) {
         std::fprintf(stderr, "bench_web: %s\n", browser.Error().c_str());
         return 1;
     }
-    for (int i = 0; i < SLOW_LOADS; i++) {
-        double dGame = 0, dBare = 0;
-        if (!FirstFrameMs(browser, sGame, &dGame) || !FirstFrameMs(browser, sBare, &dBare)) {
-            std::fprintf(stderr, "bench_web: no first frame over the slow link: %s\n", browser.Error().c_str());
-            return 1;
-        }
-        aSlow.push_back(dGame);
-        aSlowBare.push_back(dBare);
-    }
+    if (!loads(SLOW_LOADS, &aSlow, &aSlowBare, " over the slow link"))
+        return 1;
     browser.Throttle(0, 0, 0);
 
     // Each file once, though the page asks for index.html as / and its worker by name.
