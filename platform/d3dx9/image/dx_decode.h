@@ -26,20 +26,23 @@ inline std::unique_ptr<std::uint32_t[]> DXAllocTexels(std::size_t nCount)
     return std::unique_ptr<std::uint32_t[]>(new (std::nothrow) std::uint32_t[nCount]);
 }
 
-// A streamed picture's rows, top to bottom, each decoded by readRow(pRow)
-// into the one row held and handed to the sink; readRow's result other than
-// Ok ends the read with it.
-template <class ReadRow>
-DXImageResult DXStreamRows(std::uint32_t nWidth, std::uint32_t nHeight, DXImageSink* pSink, ReadRow readRow)
+// A streamed picture's rows, top to bottom, decoded nBand at a time by
+// readRows(pRows, nRows) into the band held and handed to the sink one by
+// one; readRows's result other than Ok ends the read with it.
+template <class ReadRows>
+DXImageResult DXStreamRows(std::uint32_t nWidth, std::uint32_t nHeight, std::uint32_t nBand, DXImageSink* pSink,
+                           ReadRows readRows)
 {
-    const std::unique_ptr<std::uint32_t[]> pRow = DXAllocTexels(nWidth);
-    if (!pRow)
+    const std::unique_ptr<std::uint32_t[]> pBand = DXAllocTexels(std::size_t{nWidth} * nBand);
+    if (!pBand)
         return DXImageResult::OutOfMemory;
-    for (std::uint32_t y = 0; y < nHeight; ++y) {
-        const DXImageResult eResult = readRow(pRow.get());
+    for (std::uint32_t y = 0; y < nHeight; y += nBand) {
+        const std::uint32_t nRows = nHeight - y < nBand ? nHeight - y : nBand;
+        const DXImageResult eResult = readRows(pBand.get(), nRows);
         if (eResult != DXImageResult::Ok)
             return eResult;
-        pSink->Row(pRow.get());
+        for (std::uint32_t i = 0; i < nRows; ++i)
+            pSink->Row(pBand.get() + std::size_t{nWidth} * i);
     }
     return DXImageResult::Ok;
 }

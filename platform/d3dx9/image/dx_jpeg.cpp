@@ -10,6 +10,11 @@
 
 namespace {
 
+// Rows decoded per step. Where setjmp is emulated (WebAssembly), every call
+// made by a function that calls it goes out through the host and back, so
+// rows are read a band at a time, by a helper that calls libjpeg directly.
+constexpr std::uint32_t DX_JPEG_BAND = 16;
+
 // libjpeg reports errors through error_exit, which longjmps here. Each step
 // below is a plain function whose frame holds only trivially destructible
 // values, and the longjmp lands in the frame of the step that called
@@ -150,12 +155,22 @@ DXImageResult DXJpegStart(DXJpegDecoder* pDec)
     return bOk ? DXImageResult::Ok : DXImageResult::InvalidData;
 }
 
-DXImageResult DXJpegReadRow(DXJpegDecoder* pDec, std::uint32_t* pRow)
+// Out of line, so that its calls into libjpeg stay plain calls.
+[[gnu::noinline]] void DXJpegScan(j_decompress_ptr cinfo, std::uint32_t* pRows, std::uint32_t nRows)
+{
+    for (std::uint32_t i = 0; i < nRows; ++i) {
+        JSAMPROW pSamples = reinterpret_cast<JSAMPROW>(pRows + std::size_t{cinfo->output_width} * i);
+        if (jpeg_read_scanlines(cinfo, &pSamples, 1) != 1)
+            ERREXIT(cinfo, JERR_BAD_STATE);
+    }
+}
+
+DXImageResult DXJpegReadRows(DXJpegDecoder* pDec, std::uint32_t* pRows, std::uint32_t nRows)
 {
     if (setjmp(pDec->err.jb))
         return DXJpegFailure(pDec);
-    JSAMPROW pSamples = reinterpret_cast<JSAMPROW>(pRow);
-    return jpeg_read_scanlines(&pDec->cinfo, &pSamples, 1) == 1 ? DXImageResult::Ok : DXImageResult::InvalidData;
+    DXJpegScan(&pDec->cinfo, pRows, nRows);
+    return DXImageResult::Ok;
 }
 
 // Reads through EOI, so a file cut after its last scan fails too.
@@ -185,8 +200,9 @@ DXImageResult DXReadJpeg(DXBytes* pBytes, DXImageSink* pSink)
     if (eResult == DXImageResult::Ok)
         eResult = DXJpegStart(&dec);
     if (eResult == DXImageResult::Ok)
-        eResult = DXStreamRows(dec.cinfo.output_width, dec.cinfo.output_height, pSink,
-                               [&dec](std::uint32_t* pRow) { return DXJpegReadRow(&dec, pRow); });
+        eResult = DXStreamRows(
+            dec.cinfo.output_width, dec.cinfo.output_height, DX_JPEG_BAND, pSink,
+            [&dec](std::uint32_t* pRows, std::uint32_t nRows) { return DXJpegReadRows(&dec, pRows, nRows); });
     if (eResult == DXImageResult::Ok)
         eResult = DXJpegEnd(&dec);
     if (dec.bCreated)

@@ -177,7 +177,8 @@ DXImageResult DXPngRows(DXPngDecoder* pDec, DXImageSink* pSink)
 {
     const std::uint32_t nWidth = pDec->image.nWidth, nHeight = pDec->image.nHeight;
     if (!pDec->bInterlaced)
-        return DXStreamRows(nWidth, nHeight, pSink, [pDec](std::uint32_t* pRow) { return DXPngReadRow(pDec, pRow); });
+        return DXStreamRows(nWidth, nHeight, 1, pSink,
+                            [pDec](std::uint32_t* pRow, std::uint32_t) { return DXPngReadRow(pDec, pRow); });
     const std::unique_ptr<std::uint32_t[]> pImage = DXAllocTexels(std::size_t{nWidth} * nHeight);
     const std::unique_ptr<png_bytep[]> apRows(new (std::nothrow) png_bytep[nHeight]);
     if (!pImage || !apRows)
