@@ -49,6 +49,7 @@ const browser = await puppeteer.launch({ executablePath: chromium, args, headles
 let page = null;
 let link = null;  // puppeteer's network conditions, in bytes per second
 let violations = [];
+let browserSession = null;  // the browser's own, for the CPU readings
 
 // Where a canvas pixel's middle is on the page: the canvas's pixels need not
 // be CSS pixels.
@@ -183,9 +184,10 @@ const handlers = {
     return true;
   },
   async cpu() {
-    const session = await browser.target().createCDPSession();
-    const { processInfo } = await session.send("SystemInfo.getProcessInfo");
-    await session.detach();
+    // One session for every reading: attaching one makes the open page
+    // paint again, which would be counted as the page's own.
+    browserSession ??= await browser.target().createCDPSession();
+    const { processInfo } = await browserSession.send("SystemInfo.getProcessInfo");
     return processInfo.filter((p) => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
   },
   async close() {
