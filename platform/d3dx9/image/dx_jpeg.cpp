@@ -1,4 +1,5 @@
-// JPEG decoding row by row through libjpeg, with what it may hold bounded.
+// JPEG decoding through libjpeg, a band of rows at a time, with what it may
+// hold bounded.
 #include <csetjmp>
 #include <cstdio>
 
