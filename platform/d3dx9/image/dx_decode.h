@@ -2,6 +2,7 @@
 // reader reaches them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -26,18 +27,22 @@ inline std::unique_ptr<std::uint32_t[]> DXAllocTexels(std::size_t nCount)
     return std::unique_ptr<std::uint32_t[]>(new (std::nothrow) std::uint32_t[nCount]);
 }
 
-// A streamed picture's rows, top to bottom, decoded nBand at a time by
+// Rows a streamed picture is decoded in per step. Where setjmp is emulated
+// (WebAssembly), every call made by a function that calls it goes out
+// through the host and back, so each step reads a band of rows.
+constexpr std::uint32_t DX_ROW_BAND = 16;
+
+// A streamed picture's rows, top to bottom, decoded DX_ROW_BAND at a time by
 // readRows(pRows, nRows) into the band held and handed to the sink one by
 // one; readRows's result other than Ok ends the read with it.
 template <class ReadRows>
-DXImageResult DXStreamRows(std::uint32_t nWidth, std::uint32_t nHeight, std::uint32_t nBand, DXImageSink* pSink,
-                           ReadRows readRows)
+DXImageResult DXStreamRows(std::uint32_t nWidth, std::uint32_t nHeight, DXImageSink* pSink, ReadRows readRows)
 {
-    const std::unique_ptr<std::uint32_t[]> pBand = DXAllocTexels(std::size_t{nWidth} * nBand);
+    const std::unique_ptr<std::uint32_t[]> pBand = DXAllocTexels(std::size_t{nWidth} * DX_ROW_BAND);
     if (!pBand)
         return DXImageResult::OutOfMemory;
-    for (std::uint32_t y = 0; y < nHeight; y += nBand) {
-        const std::uint32_t nRows = nHeight - y < nBand ? nHeight - y : nBand;
+    for (std::uint32_t y = 0; y < nHeight; y += DX_ROW_BAND) {
+        const std::uint32_t nRows = std::min(nHeight - y, DX_ROW_BAND);
         const DXImageResult eResult = readRows(pBand.get(), nRows);
         if (eResult != DXImageResult::Ok)
             return eResult;

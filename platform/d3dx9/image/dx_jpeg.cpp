@@ -11,11 +11,6 @@
 
 namespace {
 
-// Rows decoded per step. Where setjmp is emulated (WebAssembly), every call
-// made by a function that calls it goes out through the host and back, so
-// rows are read a band at a time, by a helper that calls libjpeg directly.
-constexpr std::uint32_t DX_JPEG_BAND = 16;
-
 // libjpeg reports errors through error_exit, which longjmps here. Each step
 // below is a plain function whose frame holds only trivially destructible
 // values, and the longjmp lands in the frame of the step that called
@@ -156,7 +151,8 @@ DXImageResult DXJpegStart(DXJpegDecoder* pDec)
     return bOk ? DXImageResult::Ok : DXImageResult::InvalidData;
 }
 
-// Out of line, so that its calls into libjpeg stay plain calls.
+// A band of rows; out of line, so that its calls into libjpeg (which gives
+// only a few rows a call) stay plain calls where setjmp is emulated.
 [[gnu::noinline]] void DXJpegScan(j_decompress_ptr cinfo, std::uint32_t* pRows, std::uint32_t nRows)
 {
     for (std::uint32_t i = 0; i < nRows; ++i) {
@@ -202,7 +198,7 @@ DXImageResult DXReadJpeg(DXBytes* pBytes, DXImageSink* pSink)
         eResult = DXJpegStart(&dec);
     if (eResult == DXImageResult::Ok)
         eResult = DXStreamRows(
-            dec.cinfo.output_width, dec.cinfo.output_height, DX_JPEG_BAND, pSink,
+            dec.cinfo.output_width, dec.cinfo.output_height, pSink,
             [&dec](std::uint32_t* pRows, std::uint32_t nRows) { return DXJpegReadRows(&dec, pRows, nRows); });
     if (eResult == DXImageResult::Ok)
         eResult = DXJpegEnd(&dec);

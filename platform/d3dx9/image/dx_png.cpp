@@ -1,4 +1,5 @@
-// PNG decoding row by row through libpng, with what it may hold bounded.
+// PNG decoding through libpng, a band of rows at a time, with what it may
+// hold bounded.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -147,11 +148,15 @@ DXImageResult DXPngBegin(DXPngDecoder* pDec)
     return DXImageResult::Ok;
 }
 
-DXImageResult DXPngReadRow(DXPngDecoder* pDec, std::uint32_t* pRow)
+// A band of rows, in one call into libpng.
+DXImageResult DXPngReadRows(DXPngDecoder* pDec, std::uint32_t* pRows, std::uint32_t nRows)
 {
+    png_bytep apRows[DX_ROW_BAND];
+    for (std::uint32_t i = 0; i < nRows; ++i)
+        apRows[i] = reinterpret_cast<png_bytep>(pRows + std::size_t{pDec->image.nWidth} * i);
     if (setjmp(png_jmpbuf(pDec->png)))
         return DXPngFailure(pDec);
-    png_read_row(pDec->png, reinterpret_cast<png_bytep>(pRow), nullptr);
+    png_read_rows(pDec->png, apRows, nullptr, nRows);
     return DXImageResult::Ok;
 }
 
@@ -177,8 +182,9 @@ DXImageResult DXPngRows(DXPngDecoder* pDec, DXImageSink* pSink)
 {
     const std::uint32_t nWidth = pDec->image.nWidth, nHeight = pDec->image.nHeight;
     if (!pDec->bInterlaced)
-        return DXStreamRows(nWidth, nHeight, 1, pSink,
-                            [pDec](std::uint32_t* pRow, std::uint32_t) { return DXPngReadRow(pDec, pRow); });
+        return DXStreamRows(nWidth, nHeight, pSink, [pDec](std::uint32_t* pRows, std::uint32_t nRows) {
+            return DXPngReadRows(pDec, pRows, nRows);
+        });
     const std::unique_ptr<std::uint32_t[]> pImage = DXAllocTexels(std::size_t{nWidth} * nHeight);
     const std::unique_ptr<png_bytep[]> apRows(new (std::nothrow) png_bytep[nHeight]);
     if (!pImage || !apRows)
